@@ -1,0 +1,37 @@
+// init.h - the window, its GL 4.6 core context and GL debug output.
+//
+// Opens one GLFW window with a current GL context, loads the GL entry points
+// through glad, sets the viewport and alpha blending that all drawing relies
+// on, and switches on GL debug output. Failures here make drawing impossible,
+// so they print one line and end the process with status -1 (255).
+//
+// Not here: input (events.h), destroying windows or terminating GLFW (the
+// caller does that with glfwDestroyWindow and glfwTerminate).
+#ifndef BATCH2D_INIT_H
+#define BATCH2D_INIT_H
+
+#include <glad/gl.h>
+
+struct GLFWwindow;
+typedef GLFWwindow* Window;
+
+// True once GLFW is initialised and the context hints are set; never reset.
+extern bool gl_initialized;
+
+// --- start-up ---------------------------------------------------------------
+// Initialises GLFW and asks for a major.minor core context in later windows.
+void init_gl(int major, int minor);
+// Creates the window and makes its context current, loads GL, sets viewport
+// and blending. Runs init_gl(4, 6) first unless init_gl has already run.
+Window create_window(int width, int height, const char* title);
+
+// --- debug output -----------------------------------------------------------
+// Turns on GL debug output for the current context (GL 4.3+), silences
+// notifications and prints every other report through message_callback.
+void enable_debugging(void);
+// Prints one report as "[source] type (severity): id, message".
+void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id,
+                                 GLenum severity, GLsizei length,
+                                 const GLchar* message, const void* user_param);
+
+#endif

@@ -1,0 +1,59 @@
+// GLFW start-up, context hints and window creation.
+#include "init.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "events.h"
+
+bool gl_initialized = false;
+
+void init_gl(int major, int minor)
+{
+    if (!glfwInit()) {
+        printf("[GLFW] Failed to initialize\n");
+        exit(-1);
+    }
+    printf("[GLFW] Initialized successfully\n");
+
+    // Only these three hints: everything else keeps GLFW's defaults.
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, major);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, minor);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+
+    // The requested version; the one obtained is never queried.
+    printf("[OPENGL] Using OpenGL %d.%d\n", major, minor);
+    gl_initialized = true;
+}
+
+Window create_window(int width, int height, const char* title)
+{
+    if (!gl_initialized)
+        init_gl(4, 6);
+
+    Window window = glfwCreateWindow(width, height, title, NULL, NULL);
+    if (window == NULL) {
+        printf("[GLFW] Failed to create window\n");
+        glfwTerminate();
+        exit(-1);
+    }
+    printf("[GLFW] Window created successfully\n");
+
+    glfwMakeContextCurrent(window);
+    glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
+
+    if (gladLoadGL(glfwGetProcAddress) == 0) {
+        printf("[GLAD] Failed to initialize\n");
+        exit(-1);
+    }
+    printf("[GLAD] Initialized successfully\n");
+
+    // The requested size, not a queried framebuffer size: the callback
+    // corrects it at the first resize.
+    glViewport(0, 0, width, height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return window;
+}

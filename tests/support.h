@@ -1,0 +1,56 @@
+// Shared helpers for the test suite: a window with a current GL context,
+// stdout capture, pixel read-back and child processes.
+#ifndef BATCH2D_TESTS_SUPPORT_H
+#define BATCH2D_TESTS_SUPPORT_H
+
+#include <glad/gl.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "init.h"
+
+// The process's test window (created on first use, 800x600 unless the first
+// caller asks otherwise) with its context current and debug output on.
+Window test_window(int width = 800, int height = 600);
+
+// Everything fn prints on standard output.
+std::string capture_stdout(const std::function<void()>& fn);
+
+// Splits text into lines without their newlines.
+std::vector<std::string> split_lines(const std::string& text);
+
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+// The pixel at window coordinates (x from the left, y from the top).
+Rgba read_pixel(int x, int y, int window_height = 600);
+
+struct ProcessResult {
+    int status = -1;   // exit status, or 128 + signal
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// Runs argv in cwd (the repository root by default) and waits for it.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::string& cwd = SOURCE_DIR);
+
+// A child process whose output is collected until it ends.
+struct Child {
+    int pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+};
+Child spawn_process(const std::vector<std::string>& argv,
+                    const std::string& cwd = SOURCE_DIR);
+// Waits up to timeout_s for the child to end; kills it past that.
+ProcessResult wait_process(Child child, double timeout_s = 30.0);
+
+// Text of a shell command's standard output (for xdotool and friends).
+std::string shell_output(const std::string& command);
+
+#endif

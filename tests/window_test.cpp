@@ -1,0 +1,148 @@
+// Window creation, context hints, viewport tracking and the Escape key.
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "events.h"
+#include "init.h"
+#include "support.h"
+
+static const std::vector<std::string> startup_46 = {
+    "[GLFW] Initialized successfully",
+    "[OPENGL] Using OpenGL 4.6",
+    "[GLFW] Window created successfully",
+    "[GLAD] Initialized successfully",
+};
+
+TEST(Window, FirstWindowPrintsStartupLinesAndSetsState)
+{
+    Window window = NULL;
+    std::string out = capture_stdout([&] { window = create_window(640, 480, "t"); });
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(split_lines(out), startup_46);
+    EXPECT_TRUE(gl_initialized);
+    EXPECT_EQ(glfwGetCurrentContext(), window);
+
+    GLint version[2] = {0, 0};
+    glGetIntegerv(GL_MAJOR_VERSION, &version[0]);
+    glGetIntegerv(GL_MINOR_VERSION, &version[1]);
+    EXPECT_EQ(version[0] * 10 + version[1], 46);
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_EQ(profile, GL_CONTEXT_CORE_PROFILE_BIT);
+
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint src_rgb = 0, dst_rgb = 0, src_alpha = 0, dst_alpha = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src_rgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &src_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dst_alpha);
+    EXPECT_EQ(src_rgb, GL_SRC_ALPHA);
+    EXPECT_EQ(dst_rgb, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(src_alpha, GL_SRC_ALPHA);
+    EXPECT_EQ(dst_alpha, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    // Debug output is the caller's choice (enable_debugging), not the window's.
+    EXPECT_FALSE(glIsEnabled(GL_DEBUG_OUTPUT));
+}
+
+TEST(Window, InitGlChoosesTheVersionAndIsNotRepeated)
+{
+    std::string out = capture_stdout([] {
+        init_gl(3, 3);
+        create_window(320, 240, "t");
+    });
+    EXPECT_EQ(split_lines(out), (std::vector<std::string>{
+                                    "[GLFW] Initialized successfully",
+                                    "[OPENGL] Using OpenGL 3.3",
+                                    "[GLFW] Window created successfully",
+                                    "[GLAD] Initialized successfully",
+                                }));
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_EQ(profile, GL_CONTEXT_CORE_PROFILE_BIT);
+}
+
+TEST(Window, SecondWindowSkipsStartupButLoadsGlAgain)
+{
+    capture_stdout([] { create_window(320, 240, "first"); });
+    Window second = NULL;
+    std::string out = capture_stdout([&] { second = create_window(200, 100, "second"); });
+    EXPECT_EQ(split_lines(out), (std::vector<std::string>{
+                                    "[GLFW] Window created successfully",
+                                    "[GLAD] Initialized successfully",
+                                }));
+    EXPECT_EQ(glfwGetCurrentContext(), second);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 200);
+    EXPECT_EQ(viewport[3], 100);
+}
+
+TEST(Window, CreationFailurePrintsLineTerminatesGlfwAndExits255)
+{
+    // No driver offers a 9.9 context, so the window cannot be created.
+    ProcessResult r = run_process({PROBE_PATH, "window-creation-fails"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "[GLFW] Initialized successfully\n"
+                     "[OPENGL] Using OpenGL 9.9\n"
+                     "[GLFW] Failed to create window\n");
+    EXPECT_EQ(r.err, "glfw terminated\n");
+}
+
+static void pump_until(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 200 && !done(); i++) {
+        glfwPollEvents();
+        usleep(10000);
+    }
+}
+
+TEST(Window, ViewportFollowsFramebufferAfterResize)
+{
+    Window window = test_window();
+    glfwSetWindowSize(window, 1000, 700);
+    int width = 0, height = 0;
+    pump_until([&] {
+        glfwGetFramebufferSize(window, &width, &height);
+        return width == 1000 && height == 700;
+    });
+    ASSERT_EQ(width, 1000);
+    ASSERT_EQ(height, 700);
+    glfwPollEvents();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 1000);
+    EXPECT_EQ(viewport[3], 700);
+}
+
+TEST(Window, FramebufferCallbackSetsViewportIncludingZeroSize)
+{
+    Window window = test_window();
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{123, 45}}) {
+        framebuffer_size_callback(window, w, h);
+        GLint viewport[4] = {-1, -1, -1, -1};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], w);
+        EXPECT_EQ(viewport[3], h);
+    }
+}
+
+TEST(Window, ProcessInputLeavesCloseFlagAloneWithoutEscape)
+{
+    Window window = test_window();
+    process_input(window);
+    EXPECT_FALSE(glfwWindowShouldClose(window));
+}
