@@ -1,0 +1,25 @@
+#version 460 core
+// Textured quads: positions in world units, placed with the camera's
+// matrices from uniform binding 0; the slot picks the texture per quad.
+layout(location = 0) in vec3 Position;
+layout(location = 1) in vec4 Tint;
+layout(location = 2) in vec2 TexCoord;
+layout(location = 3) in float TexID;
+
+layout(std140, binding = 0) uniform CameraMatrices {
+    mat4 view;
+    mat4 projection;
+};
+
+out vec4 v_tint;
+out vec2 v_texcoord;
+// Equal on all six vertices of a quad; flat so it is never interpolated.
+flat out int v_slot;
+
+void main()
+{
+    v_tint = Tint;
+    v_texcoord = TexCoord;
+    v_slot = int(TexID);
+    gl_Position = projection * view * vec4(Position, 1.0);
+}

@@ -1,0 +1,41 @@
+// quad.h - solid-coloured rectangles through one global batch.
+//
+// Each quad is two triangles, six QuadVertex records written straight into
+// `quad_batch`, which the global `flush` submits (or the drawing call itself,
+// when the next quad would fill the batch). Call setup_quads once, after
+// create_window, before drawing; drawing without it fails an assertion.
+//
+// The program comes from "assets/quad.vert" and "assets/quad.frag", read
+// relative to the working directory: position at attribute location 0,
+// colour at location 1, camera block at uniform binding 0.
+#ifndef BATCH2D_QUAD_H
+#define BATCH2D_QUAD_H
+
+#include "batch.h"
+#include "vecmath.h"
+
+// One vertex of the coloured-quad batch: 28 bytes, no padding.
+typedef struct QuadVertex {
+    vec3 Position; // after the quad's transform
+    vec4 Color;    // as given, unchanged
+} QuadVertex;
+
+// The unit square centred on the origin at z = 0, as two triangles:
+// top-left, bottom-left, bottom-right, top-left, bottom-right, top-right.
+extern vec3 quad_vertex_positions[6];
+
+// The batch of draw_quad and draw_quad_trans; NULL until setup_quads.
+extern RenderBatch* quad_batch;
+
+// Creates the coloured-quad batch and stores it in quad_batch.
+void setup_quads(void);
+// Creates and configures a coloured-quad batch (28-byte vertices, 2500 of them).
+RenderBatch* create_quad_batch(void);
+// A quad of size.x by size.y centred on pos, at z = 0.
+void draw_quad(vec2 pos, vec2 size, vec4 color);
+// The unit square under `transform`.
+void draw_quad_trans(mat4 transform, vec4 color);
+// The unit square under `transform`, into a batch laid out like quad_batch.
+void batch_draw_quad(RenderBatch* batch, mat4 transform, vec4 color);
+
+#endif

@@ -1,0 +1,140 @@
+// slibs.h - small utilities: growable arrays and a whole-file reader.
+//
+// Single-header module: the declarations are always visible; the definitions
+// are compiled once, in the source that defines SLIBS_IMPLEMENTATION before
+// including this header.
+//
+// Growable arrays are plain records with the fields `data`, `size` and
+// `capacity` (counts of elements). They all grow by one rule: before an
+// element is appended, if size >= capacity, the capacity becomes
+// 2 * capacity + 1 and the block is reallocated (capacities 1, 3, 7, 15, ...).
+// If the block cannot be enlarged, the old block stays valid, one line on
+// standard error says so and the process ends with status 1: nothing that a
+// caller appended is ever dropped silently.
+//
+// Not here: freeing on the caller's behalf, shrinking, removal.
+#ifndef BATCH2D_SLIBS_H
+#define BATCH2D_SLIBS_H
+
+#include <stddef.h>
+
+// Growable array of bytes; carries no terminator of its own. All zero = empty.
+typedef struct sl_string {
+    char* data;
+    size_t size;
+    size_t capacity;
+} sl_string;
+
+// Enlarges a block of *capacity elements of elem_size bytes by the growth
+// rule and returns it, updating *capacity; ends the process if it cannot.
+void* sl_grow(void* data, size_t* capacity, size_t elem_size);
+
+// Appends one element to any growable array record.
+template <typename Array, typename T>
+inline void sl_append(Array* array, T value)
+{
+    if (array->size >= array->capacity)
+        array->data = static_cast<decltype(array->data)>(
+            sl_grow(array->data, &array->capacity, sizeof(*array->data)));
+    array->data[array->size++] = value;
+}
+
+// Zero-filled heap block of count * size bytes; ends the process on failure.
+void* sl_calloc(size_t count, size_t size);
+
+// Appends every byte of the file to buffer (no terminator). A path that cannot
+// be opened, is not a regular file, or cannot be read whole prints a line on
+// standard error and ends the process with status 1.
+void sl_read_file(const char* filename, sl_string* buffer);
+
+#endif
+
+#ifdef SLIBS_IMPLEMENTATION
+#ifndef BATCH2D_SLIBS_IMPLEMENTED
+#define BATCH2D_SLIBS_IMPLEMENTED
+
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void* sl_grow(void* data, size_t* capacity, size_t elem_size)
+{
+    size_t old_capacity = *capacity;
+    // 2 * capacity + 1 elements must still be countable in bytes.
+    if (old_capacity > (SIZE_MAX / elem_size - 1) / 2) {
+        fprintf(stderr, "Error: could not grow array beyond %zu elements\n",
+                old_capacity);
+        exit(1);
+    }
+    size_t new_capacity = 2 * old_capacity + 1;
+    void* block = realloc(data, new_capacity * elem_size);
+    if (block == NULL) {
+        // realloc left the old block untouched: it and its contents stay valid.
+        fprintf(stderr, "Error: could not grow array to %zu elements\n",
+                new_capacity);
+        exit(1);
+    }
+    *capacity = new_capacity;
+    return block;
+}
+
+void* sl_calloc(size_t count, size_t size)
+{
+    void* block = calloc(count, size);
+    if (block == NULL && count != 0 && size != 0) {
+        fprintf(stderr, "Error: out of memory allocating %zu bytes\n",
+                count * size);
+        exit(1);
+    }
+    return block;
+}
+
+static void sl_fail_open(const char* filename)
+{
+    fprintf(stderr, "Error: could not open file %s\n", filename);
+    exit(1);
+}
+
+void sl_read_file(const char* filename, sl_string* buffer)
+{
+    // Opened non-blocking so that a FIFO cannot stall us before the check
+    // below; only regular files have a size to read.
+    int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        sl_fail_open(filename);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        sl_fail_open(filename);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "r");
+    if (file == NULL) {
+        close(fd);
+        sl_fail_open(filename);
+    }
+
+    if (fseek(file, 0, SEEK_END) != 0)
+        sl_fail_open(filename);
+    long end = ftell(file);
+    if (end < 0 || fseek(file, 0, SEEK_SET) != 0)
+        sl_fail_open(filename);
+
+    size_t file_size = (size_t)end;
+    for (size_t i = 0; i < file_size; i++) {
+        int c = getc(file);
+        // A short read would hand on truncated text as if it were whole.
+        if (c == EOF) {
+            fprintf(stderr, "Error: could not read file %s\n", filename);
+            exit(1);
+        }
+        sl_append(buffer, (char)c);
+    }
+    fclose(file);
+}
+
+#endif
+#endif

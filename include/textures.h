@@ -1,0 +1,65 @@
+// textures.h - image files into GL textures, and textured quads.
+//
+// load_texture never fails from the caller's side: an image that cannot be
+// decoded becomes a 2x2 black and magenta checkerboard, and a line says why.
+//
+// Textured quads share one batch and one draw call whatever their textures:
+// each quad binds its texture to a texture unit of its own (its slot) and
+// writes the slot number into its vertices, so the fragment shader picks the
+// texture per quad. A batch holds at most max_textures quads and is submitted
+// early when its slots or its vertex space run out. Call setup_textures once,
+// after create_window, before drawing; drawing without it fails an assertion.
+//
+// The program comes from "assets/texture.vert" and "assets/texture.frag":
+// inputs Position, Tint, TexCoord, TexID at locations 0 to 3, camera block at
+// uniform binding 0, sampler array element i bound to unit i.
+//
+// Not here: deleting textures, mipmaps, caching by path, atlases.
+#ifndef BATCH2D_TEXTURES_H
+#define BATCH2D_TEXTURES_H
+
+#include <stdint.h>
+
+#include "batch.h"
+#include "vecmath.h"
+
+// A GL texture name.
+typedef uint32_t Texture;
+
+// One vertex of a textured quad: 40 bytes, no padding.
+typedef struct TextureQuadVertex {
+    vec3 Position;
+    vec4 Tint;
+    vec2 TexCoord;
+    float TexID; // the quad's slot, a whole number
+} TextureQuadVertex;
+
+// Per-batch data of a textured batch (its `data`).
+typedef struct TextureQuadBatchData {
+    float texture_index; // next free slot; 0 after every submission
+} TextureQuadBatchData;
+
+// The batch of draw_texture and draw_texture_trans; NULL until setup_textures.
+extern RenderBatch* texture_quad_batch;
+// Slots per batch: GL_MAX_TEXTURE_IMAGE_UNITS capped at 32; 0 until set-up.
+extern int max_textures;
+
+// --- textures ---------------------------------------------------------------
+// A new RGBA8 texture from the image at path, or the fallback checkerboard.
+uint32_t load_texture(const char* path);
+
+// --- textured quads ---------------------------------------------------------
+// Creates texture_quad_batch and reads max_textures.
+void setup_textures(void);
+// Creates and configures a textured batch (40-byte vertices, 2500 of them).
+RenderBatch* create_texture_quad_batch(void);
+// Flush callback of every textured batch: frees all slots.
+void texture_flush_callback(RenderBatch* batch);
+// A quad of size.x by size.y centred on pos, at z = 0.
+void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint);
+// The unit quad under `transform`.
+void draw_texture_trans(Texture id, mat4 transform, vec4 tint);
+// The unit quad under `transform`, into a batch from create_texture_quad_batch.
+void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 color);
+
+#endif

@@ -1,0 +1,84 @@
+// Render batches and the global batch list.
+#include "batch.h"
+
+#include <glad/gl.h>
+
+#include "renderer.h"
+#include "slibs.h"
+
+BatchList batches = {NULL, 0, 0};
+
+RenderBatch* create_batch(size_t vert_size, uint32_t max_verts)
+{
+    RenderBatch* batch = (RenderBatch*)sl_calloc(1, sizeof(RenderBatch));
+    sl_append(&batches, batch);
+
+    glCreateBuffers(1, &batch->vbo);
+    glCreateVertexArrays(1, &batch->vao);
+
+    batch->vertex_size = vert_size;
+    batch->max_vertices = max_verts;
+    // Sized for the full capacity once: drawing never allocates.
+    batch->vertices = sl_calloc(max_verts, vert_size);
+    batch->vertex_ptr = batch->vertices;
+
+    glNamedBufferStorage(batch->vbo, (GLsizeiptr)((uint64_t)vert_size * max_verts),
+                         NULL, GL_DYNAMIC_STORAGE_BIT);
+    return batch;
+}
+
+void batch_add_attrib(RenderBatch* batch, VertexAttrib attr)
+{
+    sl_append(&batch->layout, attr);
+}
+
+void batch_bind_attribs(RenderBatch* batch)
+{
+    size_t stride = 0;
+    for (size_t i = 0; i < batch->layout.size; i++) {
+        const VertexAttrib* attr = &batch->layout.data[i];
+        // Always the floating-point format call: shaders get floats.
+        glEnableVertexArrayAttrib(batch->vao, (GLuint)i);
+        glVertexArrayAttribFormat(batch->vao, (GLuint)i, attr->count,
+                                  (GLenum)attr->type, GL_FALSE, (GLuint)stride);
+        glVertexArrayAttribBinding(batch->vao, (GLuint)i, 0);
+        stride += (size_t)attr->count * attr->size;
+    }
+    glVertexArrayVertexBuffer(batch->vao, 0, batch->vbo, 0, (GLsizei)stride);
+}
+
+bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add)
+{
+    // >=, not >: a batch filled by this rule never holds max_vertices.
+    uint32_t total = batch->vertex_count + vertex_add;
+    return (uint64_t)total * batch->vertex_size >=
+           (uint64_t)batch->max_vertices * batch->vertex_size;
+}
+
+void flush_batch(RenderBatch* batch)
+{
+    batch->stats.total_verts += batch->vertex_count;
+    glUseProgram(batch->shader);
+    if (batch->flush_callback != NULL)
+        batch->flush_callback(batch);
+    // Only the used part, always to the start of the buffer.
+    glNamedBufferSubData(batch->vbo, 0,
+                         (GLsizeiptr)((uint64_t)batch->vertex_count * batch->vertex_size),
+                         batch->vertices);
+    renderer_draw(batch->vao, (int)batch->vertex_count);
+    batch->vertex_count = 0;
+    batch->vertex_ptr = batch->vertices;
+    glUseProgram(0);
+    batch->stats.draw_calls += 1;
+}
+
+void flush(void)
+{
+    // The size is read anew each step: a callback may create batches.
+    for (size_t i = 0; i < batches.size; i++) {
+        RenderBatch* batch = batches.data[i];
+        batch->stats.draw_calls = 0;
+        batch->stats.total_verts = 0;
+        flush_batch(batch);
+    }
+}

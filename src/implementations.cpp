@@ -1,0 +1,16 @@
+// Compiles the single-header modules out of line, once.
+#define VECMATH_IMPLEMENTATION
+#include "vecmath.h"
+
+#define SLIBS_IMPLEMENTATION
+#include "slibs.h"
+
+// User-facing failure texts ("Unable to open file", ...) for the log line.
+#define STBI_FAILURE_USERMSG
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop

@@ -1,0 +1,83 @@
+// Shader compilation and program linking, with their log lines.
+#include "shaders.h"
+
+#include <glad/gl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "slibs.h"
+
+enum { INFO_LOG_SIZE = 512 };
+
+typedef struct ShaderList {
+    uint32_t* data;
+    size_t size;
+    size_t capacity;
+} ShaderList;
+
+uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
+{
+    uint32_t id = glCreateShader((GLenum)type);
+    glShaderSource(id, 1, &text, NULL);
+    glCompileShader(id);
+
+    int success = 0;
+    glGetShaderiv(id, GL_COMPILE_STATUS, &success);
+    if (!success) {
+        char log[INFO_LOG_SIZE];
+        glGetShaderInfoLog(id, INFO_LOG_SIZE, NULL, log);
+        printf("[Shader %d, %s] Failed to compile: %s\n", (int)id, name, log);
+        exit(-1);
+    }
+    printf("[Shader %d, %s] Compiled successfully\n", (int)id, name);
+    return id;
+}
+
+uint32_t compile_shader(const char* path, int32_t type)
+{
+    sl_string text = {NULL, 0, 0};
+    sl_read_file(path, &text);
+    // NUL-terminate for GL, but let size count the text alone.
+    sl_append(&text, '\0');
+    text.size -= 1;
+    uint32_t id = compile_shader_text(path, text.data, type);
+    free(text.data);
+    return id;
+}
+
+uint32_t load_shader_program(uint32_t shader, ...)
+{
+    ShaderList shaders = {NULL, 0, 0};
+    va_list args;
+    va_start(args, shader);
+    for (uint32_t current = shader; current != 0; current = va_arg(args, uint32_t))
+        sl_append(&shaders, current);
+    va_end(args);
+
+    uint32_t program = glCreateProgram();
+    for (size_t i = 0; i < shaders.size; i++) {
+        glAttachShader(program, shaders.data[i]);
+        printf("[Shader %d] Attached to program %d\n", (int)shaders.data[i],
+               (int)program);
+    }
+    glLinkProgram(program);
+
+    int success = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &success);
+    if (!success) {
+        char log[INFO_LOG_SIZE];
+        glGetProgramInfoLog(program, INFO_LOG_SIZE, NULL, log);
+        printf("[Program %d] Failed to link: %s\n", (int)program, log);
+        exit(-1);
+    }
+    printf("[Program %d] Linked successfully\n", (int)program);
+
+    for (size_t i = 0; i < shaders.size; i++) {
+        glDeleteShader(shaders.data[i]);
+        printf("[Shader %d] Deleted successfully\n", (int)shaders.data[i]);
+    }
+    free(shaders.data);
+    return program;
+}

@@ -1,0 +1,21 @@
+// Uniform buffers on binding point 0.
+#include "uniform_buffer.h"
+
+#include <glad/gl.h>
+
+#include "slibs.h"
+
+UniformBuffer* create_uniform_buffer(size_t size)
+{
+    UniformBuffer* buffer = (UniformBuffer*)sl_calloc(1, sizeof(UniformBuffer));
+    buffer->size = size;
+    glCreateBuffers(1, &buffer->ubo);
+    glNamedBufferStorage(buffer->ubo, (GLsizeiptr)size, NULL, GL_DYNAMIC_STORAGE_BIT);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffer->ubo);
+    return buffer;
+}
+
+void set_uniform_data(UniformBuffer* buffer, void* data)
+{
+    glNamedBufferSubData(buffer->ubo, 0, (GLsizeiptr)buffer->size, data);
+}
