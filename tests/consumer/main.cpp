@@ -1,0 +1,40 @@
+// Draws a few frames of coloured and textured quads, then checks one pixel.
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+
+#include "camera.h"
+#include "events.h"
+#include "init.h"
+#include "quad.h"
+#include "textures.h"
+#include "uniform_buffer.h"
+
+int main()
+{
+    Window window = create_window(320, 240, "consumer");
+    enable_debugging();
+    setup_quads();
+    setup_textures();
+    Camera* camera = create_camera(vec2{0, 0});
+    UniformBuffer* ubo = create_uniform_buffer(sizeof(CameraMatrices));
+    Texture missing = load_texture("no-such-image.png");
+    unsigned char pixel[4] = {};
+    for (int frame = 0; frame < 3; frame++) {
+        process_input(window);
+        update_camera(camera, window);
+        set_uniform_data(ubo, camera->m);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_quad(vec2{80, 120}, vec2{100, 100}, vec4{0, 1, 0, 1});
+        draw_texture(missing, vec2{240, 120}, vec2{100, 100}, vec4{1, 1, 1, 1});
+        flush();
+        glReadPixels(80, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+    }
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    bool green = pixel[0] == 0 && pixel[1] == 255 && pixel[2] == 0;
+    printf("consumer: %s\n", green ? "ok" : "wrong pixel");
+    return green ? 0 : 1;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the built library into a temporary prefix, then builds and runs
+# the consumer project three ways: find_package of the installed package,
+# pkg-config, and add_subdirectory of the source tree.
+set -euo pipefail
+build_dir="$1"
+source_dir="$(cd "$2" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+cmake --install "$build_dir" --prefix "$tmp/prefix" >/dev/null
+mkdir -p "$tmp/run/assets"
+cp "$tmp/prefix/share/batch2d/assets/"* "$tmp/run/assets/"
+
+echo "== find_package"
+cmake -S "$here" -B "$tmp/pkg" -DCMAKE_PREFIX_PATH="$tmp/prefix" >/dev/null
+cmake --build "$tmp/pkg" >/dev/null
+(cd "$tmp/run" && "$tmp/pkg/app")
+
+echo "== pkg-config"
+export PKG_CONFIG_PATH="$tmp/prefix/lib/pkgconfig"
+g++ -std=c++20 "$here/main.cpp" -o "$tmp/app-pc" $(pkg-config --cflags --libs batch2d)
+(cd "$tmp/run" && "$tmp/app-pc")
+
+echo "== add_subdirectory"
+cmake -S "$here" -B "$tmp/sub" -DBATCH2D_SOURCE_DIR="$source_dir" >/dev/null
+cmake --build "$tmp/sub" -j "$(nproc)" >/dev/null
+(cd "$tmp/run" && "$tmp/sub/app")
