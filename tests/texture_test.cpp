@@ -1,0 +1,897 @@
+// Texture loading (every PNG kind, the fallback and its reasons) and textured
+// quads (vertices, texture slots, submissions and what reaches the screen).
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "camera.h"
+#include "gl_trace.h"
+#include "support.h"
+#include "textures.h"
+#include "uniform_buffer.h"
+
+extern vec2 texture_quad_texcoords[6];
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// --- GL limits as another GL would report them -----------------------------
+
+GLint reported_max_texture_size = 0; // 0: the real value
+GLint reported_texture_units = 0;
+PFNGLGETINTEGERVPROC real_get_integerv = nullptr;
+
+void GLAD_API_PTR limited_get_integerv(GLenum pname, GLint* data)
+{
+    real_get_integerv(pname, data);
+    if (pname == GL_MAX_TEXTURE_SIZE && reported_max_texture_size > 0)
+        *data = reported_max_texture_size;
+    if (pname == GL_MAX_TEXTURE_IMAGE_UNITS && reported_texture_units > 0)
+        *data = reported_texture_units;
+}
+
+// From now on glGetIntegerv reports these limits (0 for the real one).
+void report_limits(GLint max_texture_size, GLint texture_units)
+{
+    if (real_get_integerv == nullptr) {
+        real_get_integerv = glad_glGetIntegerv;
+        glad_glGetIntegerv = limited_get_integerv;
+    }
+    reported_max_texture_size = max_texture_size;
+    reported_texture_units = texture_units;
+}
+
+// --- a small PNG writer ----------------------------------------------------
+
+enum PngColor { GREY = 0, RGB = 2, PALETTE = 3, GREY_ALPHA = 4, RGBA = 6 };
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    PngColor color = RGBA;
+    int depth = 8;           // 8 or 16 bits per sample
+    bool interlaced = false; // Adam7
+    std::vector<uint16_t> samples; // row by row, channels(color) per pixel
+    std::vector<uint8_t> palette;  // RGB triples
+    std::vector<uint8_t> alpha;    // tRNS: alpha of the first palette entries
+};
+
+int channels(PngColor color)
+{
+    switch (color) {
+    case GREY: return 1;
+    case GREY_ALPHA: return 2;
+    case RGB: return 3;
+    case PALETTE: return 1;
+    case RGBA: return 4;
+    }
+    return 0;
+}
+
+void put32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((char)((v >> shift) & 255));
+}
+
+uint32_t crc32_of(const std::string& bytes)
+{
+    static uint32_t table[256];
+    if (table[1] == 0)
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes)
+        crc = table[(crc ^ b) & 255] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks.
+std::string zlib_stored(const std::string& raw)
+{
+    std::string out = "\x78\x01";
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - at, 65535);
+        out.push_back(at + n == raw.size() ? 1 : 0); // final block?
+        out.push_back((char)(n & 255));
+        out.push_back((char)(n >> 8));
+        out.push_back((char)(~n & 255));
+        out.push_back((char)((~n >> 8) & 255));
+        out.append(raw, at, n);
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1;
+    uint32_t b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(out, b << 16 | a);
+    return out;
+}
+
+void chunk(std::string& out, const char* type, const std::string& data)
+{
+    put32(out, (uint32_t)data.size());
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    put32(out, crc32_of(body));
+}
+
+std::string encode(const Png& png)
+{
+    const int n = channels(png.color);
+    std::string raw;
+    auto put_row = [&](int y, int x0, int dx) {
+        raw.push_back(0); // filter: none
+        for (int x = x0; x < png.width; x += dx)
+            for (int c = 0; c < n; c++) {
+                uint16_t s = png.samples[((size_t)y * png.width + x) * n + c];
+                if (png.depth == 16)
+                    raw.push_back((char)(s >> 8));
+                raw.push_back((char)(s & 255));
+            }
+    };
+    if (png.interlaced) {
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes) {
+            if (p[0] >= png.width || p[1] >= png.height)
+                continue; // empty passes are left out
+            for (int y = p[1]; y < png.height; y += p[3])
+                put_row(y, p[0], p[2]);
+        }
+    } else {
+        for (int y = 0; y < png.height; y++)
+            put_row(y, 0, 1);
+    }
+    std::string out = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    put32(header, (uint32_t)png.width);
+    put32(header, (uint32_t)png.height);
+    header += (char)png.depth;
+    header += (char)png.color;
+    header += '\0'; // deflate
+    header += '\0'; // adaptive filtering
+    header += (char)(png.interlaced ? 1 : 0);
+    chunk(out, "IHDR", header);
+    if (!png.palette.empty())
+        chunk(out, "PLTE", std::string(png.palette.begin(), png.palette.end()));
+    if (!png.alpha.empty())
+        chunk(out, "tRNS", std::string(png.alpha.begin(), png.alpha.end()));
+    chunk(out, "IDAT", zlib_stored(raw));
+    chunk(out, "IEND", "");
+    return out;
+}
+
+// The RGBA8 pixels a decoder hands over for the image: grey spread to three
+// channels, missing alpha opaque, 16-bit samples reduced to their high byte.
+std::vector<uint8_t> expected_rgba(const Png& png)
+{
+    const int n = channels(png.color);
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < (size_t)png.width * png.height; i++) {
+        const uint16_t* s = &png.samples[i * n];
+        auto b = [&](int c) { return (uint8_t)(png.depth == 16 ? s[c] >> 8 : s[c]); };
+        uint8_t px[4];
+        switch (png.color) {
+        case GREY: px[0] = px[1] = px[2] = b(0); px[3] = 255; break;
+        case GREY_ALPHA: px[0] = px[1] = px[2] = b(0); px[3] = b(1); break;
+        case RGB: px[0] = b(0); px[1] = b(1); px[2] = b(2); px[3] = 255; break;
+        case RGBA: for (int c = 0; c < 4; c++) px[c] = b(c); break;
+        case PALETTE:
+            for (int c = 0; c < 3; c++)
+                px[c] = png.palette[3 * s[0] + c];
+            px[3] = s[0] < png.alpha.size() ? png.alpha[s[0]] : 255;
+            break;
+        }
+        out.insert(out.end(), px, px + 4);
+    }
+    return out;
+}
+
+// An image whose every sample differs from its neighbours.
+Png pattern(int width, int height, PngColor color, int depth = 8, bool interlaced = false)
+{
+    Png png;
+    png.width = width;
+    png.height = height;
+    png.color = color;
+    png.depth = depth;
+    png.interlaced = interlaced;
+    const int n = channels(color);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            for (int c = 0; c < n; c++) {
+                uint16_t v = (uint16_t)((x * 37 + y * 101 + c * 59 + 13) & 255);
+                if (color == PALETTE)
+                    v = (uint16_t)((x + 3 * y) % 16);
+                else if (depth == 16)
+                    v = (uint16_t)(v << 8 | ((v * 7 + 3) & 255));
+                png.samples.push_back(v);
+            }
+    if (color == PALETTE)
+        for (int i = 0; i < 16; i++) {
+            png.palette.push_back((uint8_t)(i * 16));
+            png.palette.push_back((uint8_t)(255 - i * 9));
+            png.palette.push_back((uint8_t)(i * 5 + 40));
+        }
+    return png;
+}
+
+Png solid(int width, int height, Rgba top, Rgba bottom)
+{
+    Png png;
+    png.width = width;
+    png.height = height;
+    png.color = RGBA;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const Rgba c = y < height / 2 ? top : bottom;
+            png.samples.insert(png.samples.end(), {c.r, c.g, c.b, c.a});
+        }
+    return png;
+}
+
+const std::vector<uint8_t> kFallback = {0,   0, 0,   255, 255, 0, 255, 255,
+                                        255, 0, 255, 255, 0,   0, 0,   255};
+
+struct Level {
+    int width = 0;
+    int height = 0;
+    int format = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Level read_texture(uint32_t name)
+{
+    Level level;
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &level.width);
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_HEIGHT, &level.height);
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_INTERNAL_FORMAT, &level.format);
+    level.pixels.assign((size_t)level.width * level.height * 4, 0xCD);
+    glGetTextureImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)level.pixels.size(),
+                      level.pixels.data());
+    return level;
+}
+
+struct Params {
+    int wrap_s, wrap_t, min_filter, mag_filter, levels;
+    bool operator==(const Params&) const = default;
+};
+
+Params read_params(uint32_t name)
+{
+    Params p{};
+    glGetTextureParameteriv(name, GL_TEXTURE_WRAP_S, &p.wrap_s);
+    glGetTextureParameteriv(name, GL_TEXTURE_WRAP_T, &p.wrap_t);
+    glGetTextureParameteriv(name, GL_TEXTURE_MIN_FILTER, &p.min_filter);
+    glGetTextureParameteriv(name, GL_TEXTURE_MAG_FILTER, &p.mag_filter);
+    glGetTextureParameteriv(name, GL_TEXTURE_IMMUTABLE_LEVELS, &p.levels);
+    return p;
+}
+
+const Params kDecodedParams{GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR, 1};
+const Params kFallbackParams{GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NEAREST, GL_NEAREST, 1};
+
+std::string success_line(uint32_t name, const std::string& path, int w, int h, int channels)
+{
+    char buf[512];
+    snprintf(buf, sizeof buf, "[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n",
+             (int)name, path.c_str(), w, h, channels);
+    return buf;
+}
+
+std::string failure_line(uint32_t name, const std::string& path, const std::string& reason)
+{
+    return "[Texture " + std::to_string((int)name) + ", " + path +
+           "] Failed to load image data: " + reason + "\n";
+}
+
+std::string rgb_text(Rgba p)
+{
+    char buf[48];
+    snprintf(buf, sizeof buf, "(%d, %d, %d)", p.r, p.g, p.b);
+    return buf;
+}
+
+bool near_rgb(Rgba got, int r, int g, int b, int tolerance = 1)
+{
+    return std::abs(got.r - r) <= tolerance && std::abs(got.g - g) <= tolerance &&
+           std::abs(got.b - b) <= tolerance;
+}
+
+// A window and a scratch directory for image files.
+class Images : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_window();
+        char tmpl[] = "/tmp/batch2d_images_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Loads the file, returning the name and what was printed.
+    uint32_t load(const std::string& path, std::string* out)
+    {
+        uint32_t name = 0;
+        *out = capture_stdout([&] { name = load_texture(path.c_str()); });
+        return name;
+    }
+
+    // An empty reason accepts any.
+    void expect_fallback(const std::string& path, const std::string& reason)
+    {
+        std::string out;
+        uint32_t name = load(path, &out);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(glIsTexture(name), GL_TRUE);
+        if (reason.empty())
+        {
+            std::string prefix = failure_line(name, path, "");
+            prefix.pop_back(); // the newline
+            EXPECT_EQ(out.rfind(prefix, 0), 0u) << out;
+            EXPECT_EQ(split_lines(out).size(), 1u) << out;
+        }
+        else
+            EXPECT_EQ(out, failure_line(name, path, reason));
+        Level level = read_texture(name);
+        EXPECT_EQ(level.width, 2);
+        EXPECT_EQ(level.height, 2);
+        EXPECT_EQ(level.format, GL_RGBA8);
+        EXPECT_EQ(level.pixels, kFallback);
+        EXPECT_EQ(read_params(name), kFallbackParams);
+    }
+
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(Images, EveryPngKindLoadsAsRgba8WithItsChannelCount)
+{
+    struct Case {
+        const char* name;
+        Png png;
+        int channels;
+    };
+    Png palette_alpha = pattern(10, 7, PALETTE);
+    palette_alpha.alpha = {0, 30, 60, 90, 120, 150, 180, 210, 240, 17};
+    const Case cases[] = {
+        {"grey", pattern(10, 7, GREY), 1},
+        {"grey_alpha", pattern(10, 7, GREY_ALPHA), 2},
+        {"rgb", pattern(10, 7, RGB), 3},
+        {"rgba", pattern(10, 7, RGBA), 4},
+        {"palette", pattern(10, 7, PALETTE), 3},
+        {"palette_alpha", palette_alpha, 4},
+        {"grey16", pattern(10, 7, GREY, 16), 1},
+        {"rgba16", pattern(10, 7, RGBA, 16), 4},
+        {"rgb_adam7", pattern(10, 7, RGB, 8, true), 3},
+        {"rgba16_adam7", pattern(10, 7, RGBA, 16, true), 4},
+        {"one_pixel", pattern(1, 1, RGBA), 4},
+        {"three_wide", pattern(3, 5, RGB), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(std::string(c.name) + ".png", encode(c.png));
+        std::string out;
+        uint32_t name = load(path, &out);
+        EXPECT_EQ(out, success_line(name, path, c.png.width, c.png.height, c.channels));
+        Level level = read_texture(name);
+        EXPECT_EQ(level.width, c.png.width);
+        EXPECT_EQ(level.height, c.png.height);
+        EXPECT_EQ(level.format, GL_RGBA8);
+        // Row 0 of the file is texture row 0 (t = 0): no flip.
+        EXPECT_EQ(level.pixels, expected_rgba(c.png));
+        EXPECT_EQ(read_params(name), kDecodedParams);
+    }
+}
+
+TEST_F(Images, LoadingOnePathTwiceMakesTwoTextures)
+{
+    const Png png = pattern(4, 2, RGB);
+    const std::string path = write("twice.png", encode(png));
+    std::string first_out;
+    std::string second_out;
+    uint32_t first = load(path, &first_out);
+    uint32_t second = load(path, &second_out);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first_out, success_line(first, path, 4, 2, 3));
+    EXPECT_EQ(second_out, success_line(second, path, 4, 2, 3));
+    EXPECT_EQ(read_texture(first).pixels, expected_rgba(png));
+    EXPECT_EQ(read_texture(second).pixels, expected_rgba(png));
+}
+
+TEST_F(Images, UndecodableFilesGetTheCheckerboardAndTheReason)
+{
+    std::string png = encode(pattern(16, 16, RGBA));
+    // Cut inside the image data: the IDAT chunk claims more than is there.
+    const size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const std::string truncated = png.substr(0, idat + 4 + 10);
+
+    expect_fallback(dir + "/missing.png", "Unable to open file");
+    expect_fallback(write("notes.png", "this is not an image, just some text\n"),
+                    "Image not of any known type, or corrupt");
+    expect_fallback(write("truncated.png", truncated), "Corrupt PNG");
+    expect_fallback(write("empty.png", ""), "Image not of any known type, or corrupt");
+}
+
+TEST_F(Images, ImageBeyondMaxTextureSizeGetsTheCheckerboard)
+{
+    // A GL with a small limit: one pixel past it either way is refused.
+    report_limits(64, 0);
+    const Rgba c{1, 2, 3, 4};
+    expect_fallback(write("wide.png", encode(solid(65, 1, c, c))),
+                    "Image larger than GL_MAX_TEXTURE_SIZE");
+    expect_fallback(write("high.png", encode(solid(1, 65, c, c))),
+                    "Image larger than GL_MAX_TEXTURE_SIZE");
+    // Exactly the limit still fits.
+    const Png png = pattern(64, 64, RGBA);
+    const std::string path = write("limit.png", encode(png));
+    std::string out;
+    uint32_t name = load(path, &out);
+    EXPECT_EQ(out, success_line(name, path, 64, 64, 4));
+    EXPECT_EQ(read_texture(name).pixels, expected_rgba(png));
+
+    // The real limit: an image one pixel wider never ends up without storage.
+    report_limits(0, 0);
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    ASSERT_GT(max_size, 64);
+    expect_fallback(write("big.png", encode(solid(max_size + 1, 1, c, c))), "");
+}
+
+// The decoded pixels are released once uploaded (also when the image is
+// refused for its size): heap use does not grow by the image.
+TEST_F(Images, DecodedPixelsAreReleasedAfterLoading)
+{
+    report_limits(2048, 0);
+    auto heap = [] {
+        struct mallinfo2 info = mallinfo2();
+        return (long long)(info.uordblks + info.hblkhd);
+    };
+    struct Case {
+        const char* name;
+        Png png;
+    };
+    const Case cases[] = {
+        {"refused", solid(2049, 2048, Rgba{5, 5, 5, 5}, Rgba{5, 5, 5, 5})},
+        {"uploaded", solid(2048, 2048, Rgba{5, 5, 5, 5}, Rgba{5, 5, 5, 5})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long image_bytes = (long long)c.png.width * c.png.height * 4;
+        const std::string path = write("large.png", encode(c.png));
+        std::string out;
+        glFinish();
+        const long long before = heap();
+        uint32_t name = load(path, &out);
+        // Release the GL storage too, so only a kept pixel array would remain.
+        glDeleteTextures(1, &name);
+        glFinish();
+        const long long grown = heap() - before;
+        EXPECT_LT(grown, image_bytes / 4) << out;
+    }
+}
+
+// --- textured quads ----------------------------------------------------------
+
+namespace {
+
+const TextureQuadVertex* pending(const RenderBatch* batch)
+{
+    return static_cast<const TextureQuadVertex*>(batch->vertices);
+}
+
+std::vector<std::string> calls_named(const std::vector<std::string>& calls,
+                                     const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    for (const std::string& call : calls)
+        for (const std::string& name : names)
+            if (call.rfind(name + "(", 0) == 0)
+                out.push_back(call);
+    return out;
+}
+
+std::string bind(int unit, uint32_t texture)
+{
+    return "glBindTextureUnit(" + std::to_string(unit) + ", " + std::to_string(texture) + ")";
+}
+
+std::string draw(int count)
+{
+    return "glDrawArrays(4, 0, " + std::to_string(count) + ")";
+}
+
+// The textured batch, a camera on binding 0, a black screen and textures.
+class TexturedQuads : public Images {
+protected:
+    void SetUp() override
+    {
+        Images::SetUp();
+        window = test_window();
+        capture_stdout([] { setup_textures(); });
+        camera = create_camera(vec2{0.0f, 0.0f});
+        update_camera(camera, window);
+        set_uniform_data(create_uniform_buffer(sizeof(CameraMatrices)), camera->m);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    uint32_t texture_of(const Png& png, const std::string& name)
+    {
+        const std::string path = write(name + ".png", encode(png));
+        uint32_t id = 0;
+        capture_stdout([&] { id = load_texture(path.c_str()); });
+        return id;
+    }
+
+    // n textures, each one solid colour.
+    std::vector<uint32_t> solid_textures(int n)
+    {
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < n; i++) {
+            const Rgba c = slot_color(i);
+            ids.push_back(texture_of(solid(2, 2, c, c), "solid" + std::to_string(i)));
+        }
+        return ids;
+    }
+
+    static Rgba slot_color(int i)
+    {
+        return Rgba{(uint8_t)(i * 8), (uint8_t)(255 - i * 7), (uint8_t)((i * 77) & 255), 255};
+    }
+
+    Window window = nullptr;
+    Camera* camera = nullptr;
+};
+
+const vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+} // namespace
+
+TEST_F(TexturedQuads, SetupMakesA40ByteBatchAndCapsSlotsAt32)
+{
+    ASSERT_NE(texture_quad_batch, nullptr);
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    EXPECT_EQ(max_textures, units < 32 ? units : 32);
+    const RenderBatch* b = texture_quad_batch;
+    EXPECT_EQ(b->vertex_size, 40u);
+    EXPECT_EQ(b->max_vertices, 2500u);
+    EXPECT_EQ(b->flush_callback, &texture_flush_callback);
+    ASSERT_NE(b->data, nullptr);
+    EXPECT_EQ(static_cast<TextureQuadBatchData*>(b->data)->texture_index, 0.0f);
+    ASSERT_EQ(b->layout.size, 4u);
+    const int counts[4] = {3, 4, 2, 1};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(b->layout.data[i].type, GL_FLOAT);
+        EXPECT_EQ(b->layout.data[i].size, 4u);
+        EXPECT_EQ(b->layout.data[i].count, counts[i]);
+    }
+
+    // Other GLs: the limit is capped at 32 and has no lower bound.
+    const int reported[][2] = {{64, 32}, {33, 32}, {32, 32}, {16, 16}, {5, 5}};
+    for (const auto& r : reported) {
+        report_limits(0, r[0]);
+        RenderBatch* before = texture_quad_batch;
+        capture_stdout([] { setup_textures(); });
+        EXPECT_EQ(max_textures, r[1]) << r[0] << " units";
+        EXPECT_NE(texture_quad_batch, before);
+    }
+}
+
+TEST(TexturedSetup, PrintsShaderLinesInOrderThenDescribesFourAttributes)
+{
+    test_window();
+    trace_begin();
+    std::string out = capture_stdout([] { setup_textures(); });
+    std::vector<std::string> calls = trace_end();
+    std::vector<std::string> lines = split_lines(out);
+    ASSERT_EQ(lines.size(), 7u) << out;
+    int frag = 0;
+    int vert = 0;
+    ASSERT_EQ(sscanf(lines[0].c_str(), "[Shader %d, assets/texture.frag] Compiled successfully",
+                     &frag), 1) << lines[0];
+    ASSERT_EQ(sscanf(lines[1].c_str(), "[Shader %d, assets/texture.vert] Compiled successfully",
+                     &vert), 1) << lines[1];
+    const int program = (int)texture_quad_batch->shader;
+    const std::string v = std::to_string(vert);
+    const std::string f = std::to_string(frag);
+    const std::string p = std::to_string(program);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         lines[0], lines[1],
+                         "[Shader " + v + "] Attached to program " + p,
+                         "[Shader " + f + "] Attached to program " + p,
+                         "[Program " + p + "] Linked successfully",
+                         "[Shader " + v + "] Deleted successfully",
+                         "[Shader " + f + "] Deleted successfully",
+                     }));
+    GLint type = 0;
+    glGetShaderiv((GLuint)frag, GL_SHADER_TYPE, &type);
+    EXPECT_EQ(type, GL_FRAGMENT_SHADER);
+
+    // Position, Tint, TexCoord, TexID at offsets 0, 12, 28, 36; stride 40.
+    const RenderBatch* b = texture_quad_batch;
+    const std::string vao = std::to_string(b->vao);
+    std::vector<std::string> expected = {
+        "glNamedBufferStorage(" + std::to_string(b->vbo) + ", 100000, null, 256)"};
+    const int layout[4][2] = {{3, 0}, {4, 12}, {2, 28}, {1, 36}};
+    for (int i = 0; i < 4; i++) {
+        const std::string at = vao + ", " + std::to_string(i);
+        expected.push_back("glEnableVertexArrayAttrib(" + at + ")");
+        expected.push_back("glVertexArrayAttribFormat(" + at + ", " + std::to_string(layout[i][0]) +
+                           ", 5126, 0, " + std::to_string(layout[i][1]) + ")");
+        expected.push_back("glVertexArrayAttribBinding(" + at + ", 0)");
+    }
+    expected.push_back("glVertexArrayVertexBuffer(" + vao + ", 0, " + std::to_string(b->vbo) +
+                       ", 0, 40)");
+    expected.push_back("glGetIntegerv(34930, " + trace_ptr(&max_textures) + ")");
+    EXPECT_EQ(calls_named(calls, {"glNamedBufferStorage", "glEnableVertexArrayAttrib",
+                                  "glVertexArrayAttribFormat", "glVertexArrayAttribBinding",
+                                  "glVertexArrayVertexBuffer", "glGetIntegerv"}),
+              expected);
+}
+
+TEST_F(TexturedQuads, DrawTextureWritesCornersTexcoordsTintAndSlot)
+{
+    const uint32_t tex = texture_of(pattern(2, 2, RGB), "any");
+    const vec4 tint{0.5f, -1.0f, 2.0f, 0.25f};
+    trace_begin();
+    draw_texture(tex, vec2{100.0f, 200.0f}, vec2{50.0f, 20.0f}, tint);
+    std::vector<std::string> calls = trace_end();
+    EXPECT_EQ(calls, (std::vector<std::string>{bind(0, tex)}));
+
+    ASSERT_EQ(texture_quad_batch->vertex_count, 6u);
+    const float pos[6][2] = {{75, 210}, {75, 190}, {125, 190}, {75, 210}, {125, 190}, {125, 210}};
+    const float uv[6][2] = {{0, 1}, {0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}};
+    const TextureQuadVertex* v = pending(texture_quad_batch);
+    for (int i = 0; i < 6; i++) {
+        SCOPED_TRACE("vertex " + std::to_string(i));
+        EXPECT_EQ(v[i].Position.x, pos[i][0]);
+        EXPECT_EQ(v[i].Position.y, pos[i][1]);
+        EXPECT_EQ(v[i].Position.z, 0.0f);
+        EXPECT_EQ(std::memcmp(&v[i].Tint, &tint, sizeof tint), 0);
+        EXPECT_EQ(v[i].TexCoord.x, uv[i][0]);
+        EXPECT_EQ(v[i].TexCoord.y, uv[i][1]);
+        EXPECT_EQ(texture_quad_texcoords[i].x, uv[i][0]);
+        EXPECT_EQ(texture_quad_texcoords[i].y, uv[i][1]);
+        EXPECT_EQ(v[i].TexID, 0.0f);
+    }
+
+    // The identity places the unit quad itself, in the next slot.
+    draw_texture_trans(tex, mat4Identity(), kWhite);
+    ASSERT_EQ(texture_quad_batch->vertex_count, 12u);
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(v[6 + i].Position.x, pos[i][0] < 100 ? -0.5f : 0.5f);
+        EXPECT_EQ(v[6 + i].Position.y, pos[i][1] > 200 ? 0.5f : -0.5f);
+        EXPECT_EQ(v[6 + i].TexID, 1.0f);
+    }
+}
+
+TEST_F(TexturedQuads, ThirtyTwoQuadsShareOneDrawCallAndThe33rdStartsAtSlotZero)
+{
+    ASSERT_EQ(max_textures, 32) << "needs a GL with at least 32 texture units";
+    const std::vector<uint32_t> ids = solid_textures(33);
+    flush();
+    RenderBatch* b = texture_quad_batch;
+
+    trace_begin();
+    for (int i = 0; i < 32; i++)
+        draw_texture(ids[i], vec2{10.0f + i, 10.0f}, vec2{1.0f, 1.0f}, kWhite);
+    flush();
+    std::vector<std::string> calls = trace_end();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 32; i++)
+        expected.push_back(bind(i, ids[i]));
+    expected.push_back(draw(192));
+    EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glDrawArrays"}), expected);
+
+    // The units keep their textures after the draw.
+    for (int i = 0; i < 32; i++) {
+        GLint bound = 0;
+        glGetIntegeri_v(GL_TEXTURE_BINDING_2D, (GLuint)i, &bound);
+        EXPECT_EQ(bound, (GLint)ids[i]) << "unit " << i;
+    }
+
+    std::vector<TextureQuadVertex> gpu(192);
+    glGetNamedBufferSubData(b->vbo, 0, 192 * sizeof(TextureQuadVertex), gpu.data());
+    for (int i = 0; i < 192; i++)
+        ASSERT_EQ(gpu[i].TexID, (float)(i / 6)) << "vertex " << i;
+
+    // Full slots: the 33rd quad submits the 32 first and takes slot 0.
+    for (int i = 0; i < 32; i++)
+        draw_texture(ids[i], vec2{10.0f + i, 10.0f}, vec2{1.0f, 1.0f}, kWhite);
+    trace_begin();
+    draw_texture(ids[32], vec2{5.0f, 5.0f}, vec2{1.0f, 1.0f}, kWhite);
+    calls = trace_end();
+    EXPECT_EQ(calls_named(calls, {"glNamedBufferSubData", "glDrawArrays", "glBindTextureUnit"}),
+              (std::vector<std::string>{"glNamedBufferSubData(" + std::to_string(b->vbo) +
+                                            ", 0, 7680, " + trace_ptr(b->vertices) + ")",
+                                        draw(192), bind(0, ids[32])}));
+    ASSERT_EQ(b->vertex_count, 6u);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(pending(b)[i].TexID, 0.0f);
+}
+
+TEST_F(TexturedQuads, SixteenUnitsSubmitEverySixteenQuads)
+{
+    report_limits(0, 16);
+    capture_stdout([] { setup_textures(); });
+    ASSERT_EQ(max_textures, 16);
+    const std::vector<uint32_t> ids = solid_textures(3);
+    trace_begin();
+    for (int i = 0; i < 40; i++)
+        draw_texture(ids[i % 3], vec2{10.0f, 10.0f}, vec2{2.0f, 2.0f}, kWhite);
+    std::vector<std::string> calls = trace_end();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; i++) {
+        if (i == 16 || i == 32)
+            expected.push_back(draw(96));
+        expected.push_back(bind(i % 16, ids[i % 3]));
+    }
+    EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glDrawArrays"}), expected);
+    EXPECT_EQ(texture_quad_batch->vertex_count, 48u);
+    EXPECT_EQ(pending(texture_quad_batch)[47].TexID, 7.0f);
+}
+
+// Before setup_textures there are no slots: every quad submits the batch
+// first, the first submission empty, and every quad takes slot 0.
+TEST_F(Images, BatchWithoutSlotsSubmitsBeforeEveryQuad)
+{
+    ASSERT_EQ(max_textures, 0);
+    RenderBatch* b = nullptr;
+    capture_stdout([&] { b = create_texture_quad_batch(); });
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(texture_quad_batch, nullptr);
+    std::string out;
+    const uint32_t tex = load(dir + "/none.png", &out);
+    const mat4 transform = mat4Multiply(mat4Scale(4, 4, 1), mat4Translate(20, 20, 0));
+    trace_begin();
+    for (int i = 0; i < 3; i++) {
+        batch_draw_texture(b, tex, transform, kWhite);
+        ASSERT_EQ(b->vertex_count, 6u);
+        EXPECT_EQ(pending(b)[5].TexID, 0.0f);
+        EXPECT_EQ(static_cast<TextureQuadBatchData*>(b->data)->texture_index, 1.0f);
+    }
+    std::vector<std::string> calls = trace_end();
+    EXPECT_EQ(calls_named(calls, {"glDrawArrays", "glBindTextureUnit"}),
+              (std::vector<std::string>{draw(0), bind(0, tex), draw(6), bind(0, tex), draw(6),
+                                        bind(0, tex)}));
+    EXPECT_EQ(b->stats.draw_calls, 3u);
+    EXPECT_EQ(b->stats.total_verts, 12u);
+}
+
+// Different textures in one draw call: each quad shows its own.
+TEST_F(TexturedQuads, EachQuadOfOneDrawCallSamplesItsOwnTexture)
+{
+    ASSERT_EQ(max_textures, 32);
+    const std::vector<uint32_t> ids = solid_textures(32);
+    trace_begin();
+    for (int i = 0; i < 32; i++)
+        draw_texture(ids[i], vec2{50.0f + (i % 8) * 100.0f, 60.0f + (i / 8) * 120.0f},
+                     vec2{80.0f, 100.0f}, kWhite);
+    flush();
+    std::vector<std::string> draws = calls_named(trace_end(), {"glDrawArrays"});
+    EXPECT_EQ(draws, (std::vector<std::string>{draw(192)}));
+
+    for (int i = 0; i < 32; i++) {
+        const int cx = 50 + (i % 8) * 100;
+        const int cy = 60 + (i / 8) * 120;
+        const Rgba want = slot_color(i);
+        for (const auto& p : {std::pair{cx, cy}, std::pair{cx - 39, cy - 49},
+                              std::pair{cx + 39, cy + 49}}) {
+            const Rgba got = read_pixel(p.first, p.second);
+            EXPECT_TRUE(near_rgb(got, want.r, want.g, want.b, 0))
+                << "quad " << i << " at " << p.first << ", " << p.second << ": "
+                << rgb_text(got) << ", want " << rgb_text(want);
+        }
+    }
+}
+
+// The file's first row lies at the top of the quad in window coordinates,
+// the tint multiplies, and a negative height flips the image.
+TEST_F(TexturedQuads, ImageShowsUprightAndTintedByMultiplying)
+{
+    const Rgba top{200, 100, 50, 255};
+    const Rgba bottom{20, 40, 240, 255};
+    const uint32_t tex = texture_of(solid(4, 8, top, bottom), "halves");
+    struct Case {
+        const char* name;
+        float height;
+        vec4 tint;
+        Rgba up, down;
+    };
+    const Case cases[] = {
+        {"white", 160.0f, kWhite, top, bottom},
+        {"tinted", 160.0f, vec4{0.5f, 0.25f, 1.0f, 1.0f}, Rgba{100, 25, 50, 255},
+         Rgba{10, 10, 240, 255}},
+        {"flipped", -160.0f, kWhite, bottom, top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_texture(tex, vec2{400.0f, 300.0f}, vec2{100.0f, c.height}, c.tint);
+        flush();
+        // Quad 350..449 x 220..379; rows of pure colour well away from the middle.
+        for (int y : {221, 260}) {
+            const Rgba got = read_pixel(400, y);
+            EXPECT_TRUE(near_rgb(got, c.up.r, c.up.g, c.up.b)) << y << ": " << rgb_text(got);
+        }
+        for (int y : {340, 378}) {
+            const Rgba got = read_pixel(400, y);
+            EXPECT_TRUE(near_rgb(got, c.down.r, c.down.g, c.down.b)) << y << ": " << rgb_text(got);
+        }
+        EXPECT_TRUE(near_rgb(read_pixel(400, 218), 0, 0, 0, 0));
+        EXPECT_TRUE(near_rgb(read_pixel(400, 381), 0, 0, 0, 0));
+    }
+}
+
+TEST_F(TexturedQuads, FallbackDrawnLargeIsAHardEdgedCheckerboardBlackAtTopLeft)
+{
+    std::string out;
+    const uint32_t tex = load(dir + "/absent.png", &out);
+    draw_texture(tex, vec2{400.0f, 300.0f}, vec2{400.0f, 400.0f}, kWhite);
+    flush();
+    // Quad 200..599 x 100..499, split into four squares at x = 400, y = 300.
+    struct Probe {
+        int x, y;
+        bool magenta;
+    };
+    const Probe probes[] = {
+        {200, 100, false}, {399, 299, false}, {400, 299, true}, {599, 100, true},
+        {399, 300, true},  {200, 499, true},  {400, 300, false}, {599, 499, false},
+        {300, 200, false}, {500, 200, true},  {300, 400, true},  {500, 400, false},
+    };
+    for (const Probe& p : probes) {
+        const Rgba got = read_pixel(p.x, p.y);
+        const int m = p.magenta ? 255 : 0;
+        EXPECT_TRUE(near_rgb(got, m, 0, m, 0))
+            << p.x << ", " << p.y << ": " << rgb_text(got);
+    }
+}
+
+TEST(TexturedAssertion, DrawingBeforeSetupAbortsWithTheHint)
+{
+    const std::string expression = "texture_quad_batch != NULL && \"texture_quad_batch is null, "
+                                   "was setup_textures() called?\"";
+    for (const char* scenario : {"draw_texture_before_setup", "draw_texture_trans_before_setup"}) {
+        SCOPED_TRACE(scenario);
+        ProcessResult r = run_process({PROBE_PATH, scenario});
+        EXPECT_EQ(r.status, 134);
+        EXPECT_EQ(r.out, "");
+        const std::string tail = ": Assertion `" + expression + "' failed.\n";
+        ASSERT_GE(r.err.size(), tail.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+        EXPECT_NE(r.err.find("draw_texture_trans("), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
