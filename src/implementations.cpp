@@ -5,8 +5,7 @@
 #define SLIBS_IMPLEMENTATION
 #include "slibs.h"
 
-// User-facing failure texts ("Unable to open file", ...) for the log line.
-#define STBI_FAILURE_USERMSG
+#include "image_decoder.h"
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

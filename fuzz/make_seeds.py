@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Writes the small seed images of the image fuzz corpus: one PNG of each
+colour type and bit depth the decoder handles."""
+import os
+import struct
+import sys
+import zlib
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def png(width, height, depth, colour_type, rows, palette=None):
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0))
+    if palette:
+        out += chunk(b"PLTE", palette)
+    raw = b"".join(b"\x00" + r for r in rows)
+    out += chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    return out
+
+
+seeds = {
+    "grey-1x1.png": png(1, 1, 8, 0, [b"\x80"]),
+    "grey-alpha-2x2.png": png(2, 2, 8, 4, [b"\x10\xff\x20\x80", b"\x30\x00\x40\xff"]),
+    "rgb-3x2.png": png(3, 2, 8, 2, [bytes(range(9)), bytes(range(9, 18))]),
+    "rgba-2x1.png": png(2, 1, 8, 6, [b"\xff\x00\x00\xff\x00\x00\xff\x80"]),
+    "palette-4x1.png": png(4, 1, 2, 3, [b"\x1b"], palette=b"\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff"),
+    "rgb16-1x1.png": png(1, 1, 16, 2, [b"\x12\x34\x56\x78\x9a\xbc"]),
+    "grey1-8x1.png": png(8, 1, 1, 0, [b"\xa5"]),
+}
+out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus", "image")
+os.makedirs(out_dir, exist_ok=True)
+for name, data in seeds.items():
+    with open(os.path.join(out_dir, name), "wb") as f:
+        f.write(data)
