@@ -85,8 +85,9 @@ void* sl_calloc(size_t count, size_t size)
 {
     void* block = calloc(count, size);
     if (block == NULL && count != 0 && size != 0) {
-        fprintf(stderr, "Error: out of memory allocating %zu bytes\n",
-                count * size);
+        // Both factors: their product may not even fit in a size_t.
+        fprintf(stderr, "Error: out of memory allocating %zu elements of %zu bytes\n",
+                count, size);
         exit(1);
     }
     return block;
