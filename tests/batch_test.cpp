@@ -12,6 +12,7 @@
 #include "gl_trace.h"
 #include "renderer.h"
 #include "shaders.h"
+#include "sanitizer_noise.h"
 #include "support.h"
 
 // --- helpers -----------------------------------------------------------------
@@ -620,7 +621,7 @@ TEST(Batch, CpuArrayThatCannotBeAllocatedEndsTheProcess)
         setenv("PROBE_BATCH_MAX", c.max_vertices, 1);
         ProcessResult r = run_process({PROBE_PATH, "batch-too-large"});
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.expected_err);
+        EXPECT_EQ(without_sanitizer_lines(r.err), c.expected_err);
         EXPECT_EQ(r.status, 1);
     }
 }

@@ -16,6 +16,7 @@
 #include "gl_trace.h"
 #include "shaders.h"
 #include "slibs.h"
+#include "sanitizer_noise.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -524,7 +525,7 @@ TEST(ReadFile, PathsThatAreNotReadableFilesEndTheProcess)
                                        "--clear-groups"});
         ProcessResult r = wait_process(spawn_process(argv, dir.path.string()), 10.0);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(without_sanitizer_lines(r.err), c.err);
         EXPECT_EQ(r.status, c.status);
     }
 }
@@ -574,7 +575,7 @@ TEST(GrowableArray, GrowthThatCannotHappenEndsTheProcessKeepingTheBlock)
         setenv("PROBE_GROW_CAP", std::to_string(c.capacity).c_str(), 1);
         ProcessResult r = run_process({PROBE_PATH, "grow-array"});
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(without_sanitizer_lines(r.err), c.err);
         EXPECT_EQ(r.status, c.status);
     }
 }
