@@ -43,8 +43,7 @@ int main(void)
         for (int i = 0; i < 32; i++) {
             float x = (float)(rand() % 600);
             float y = (float)(rand() % 600);
-            draw_texture(texture, vec2{x, y}, vec2{500.0f, 500.0f},
-                         vec4{1.0f, 1.0f, 1.0f, 1.0f});
+            draw_texture(texture, vec2{x, y}, vec2{500.0f, 500.0f}, vec4{1.0f, 1.0f, 1.0f, 1.0f});
         }
         flush();
 

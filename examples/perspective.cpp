@@ -35,12 +35,14 @@ int main(int argc, char** argv)
             float shade = 1.0f - (float)i / 10.0f;
             vec4 colour = {0.9f * shade, 0.5f * shade, 0.2f, 1.0f};
             const float bars[4][4] = {// centre x, centre y, width, height
-                                      {0.0f, 0.75f, 1.6f, 0.1f}, {0.0f, -0.75f, 1.6f, 0.1f},
-                                      {0.75f, 0.0f, 0.1f, 1.6f}, {-0.75f, 0.0f, 0.1f, 1.6f}};
+                                      {0.0f, 0.75f, 1.6f, 0.1f},
+                                      {0.0f, -0.75f, 1.6f, 0.1f},
+                                      {0.75f, 0.0f, 0.1f, 1.6f},
+                                      {-0.75f, 0.0f, 0.1f, 1.6f}};
             for (const auto& b : bars)
-                draw_quad_trans(mat4Multiply(mat4Scale(b[2], b[3], 1.0f),
-                                             mat4Translate(b[0], b[1], z)),
-                                colour);
+                draw_quad_trans(
+                    mat4Multiply(mat4Scale(b[2], b[3], 1.0f), mat4Translate(b[0], b[1], z)),
+                    colour);
         }
         // One unit square at z = 0, centred on the origin.
         draw_quad(vec2{0.0f, 0.0f}, vec2{0.2f, 0.2f}, vec4{0.3f, 0.8f, 0.4f, 1.0f});

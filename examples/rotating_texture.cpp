@@ -31,15 +31,15 @@ int main(int argc, char** argv)
 
         // mat4Multiply(a, b) applies a first: scale, then rotate, then move.
         float angle = 0.6f + 0.02f * (float)frame++;
-        mat4 transform = mat4Multiply(
-            mat4Multiply(mat4Scale(300.0f, 300.0f, 1.0f), mat4RotateZ(angle)),
-            mat4Translate(400.0f, 300.0f, 0.0f));
+        mat4 transform =
+            mat4Multiply(mat4Multiply(mat4Scale(300.0f, 300.0f, 1.0f), mat4RotateZ(angle)),
+                         mat4Translate(400.0f, 300.0f, 0.0f));
         draw_texture_trans(cat, transform, vec4{1, 1, 1, 1});
         // A small tinted copy orbiting the big one.
-        vec3 orbit = vec3RotateByAxisAngle(vec3{220.0f, 0.0f, 0.0f},
-                                           vec3{0.0f, 0.0f, 1.0f}, -angle);
-        draw_texture(cat, vec2{400.0f + orbit.x, 300.0f + orbit.y},
-                     vec2{96.0f, 96.0f}, vec4{0.5f, 0.8f, 1.0f, 1.0f});
+        vec3 orbit =
+            vec3RotateByAxisAngle(vec3{220.0f, 0.0f, 0.0f}, vec3{0.0f, 0.0f, 1.0f}, -angle);
+        draw_texture(cat, vec2{400.0f + orbit.x, 300.0f + orbit.y}, vec2{96.0f, 96.0f},
+                     vec4{0.5f, 0.8f, 1.0f, 1.0f});
         flush();
 
         running = example_frame_done(&run, window);

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (size_t)INT32_MAX)
         return 0;
     int width = 2, height = 2, channels = 0;
-    unsigned char* pixels =
-        stbi_load_from_memory(data, (int)size, &width, &height, &channels, 4);
+    unsigned char* pixels = stbi_load_from_memory(data, (int)size, &width, &height, &channels, 4);
     if (pixels != nullptr) {
         // Read every byte the loader hands on: uninitialised or out-of-bounds
         // pixels show up under the sanitizers here.

@@ -30,8 +30,7 @@ Window create_window(int width, int height, const char* title);
 // notifications and prints every other report through message_callback.
 void enable_debugging(void);
 // Prints one report as "[source] type (severity): id, message".
-void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id,
-                                 GLenum severity, GLsizei length,
-                                 const GLchar* message, const void* user_param);
+void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                 GLsizei length, const GLchar* message, const void* user_param);
 
 #endif

@@ -65,16 +65,14 @@ void* sl_grow(void* data, size_t* capacity, size_t elem_size)
     size_t old_capacity = *capacity;
     // 2 * capacity + 1 elements must still be countable in bytes.
     if (old_capacity > (SIZE_MAX / elem_size - 1) / 2) {
-        fprintf(stderr, "Error: could not grow array beyond %zu elements\n",
-                old_capacity);
+        fprintf(stderr, "Error: could not grow array beyond %zu elements\n", old_capacity);
         exit(1);
     }
     size_t new_capacity = 2 * old_capacity + 1;
     void* block = realloc(data, new_capacity * elem_size);
     if (block == NULL) {
         // realloc left the old block untouched: it and its contents stay valid.
-        fprintf(stderr, "Error: could not grow array to %zu elements\n",
-                new_capacity);
+        fprintf(stderr, "Error: could not grow array to %zu elements\n", new_capacity);
         exit(1);
     }
     *capacity = new_capacity;
@@ -86,8 +84,7 @@ void* sl_calloc(size_t count, size_t size)
     void* block = calloc(count, size);
     if (block == NULL && count != 0 && size != 0) {
         // Both factors: their product may not even fit in a size_t.
-        fprintf(stderr, "Error: out of memory allocating %zu elements of %zu bytes\n",
-                count, size);
+        fprintf(stderr, "Error: out of memory allocating %zu elements of %zu bytes\n", count, size);
         exit(1);
     }
     return block;

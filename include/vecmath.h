@@ -104,11 +104,11 @@ static_assert(offsetof(mat4, m0) == 0 && offsetof(mat4, m4) == 4 && offsetof(mat
 static_assert(offsetof(mat4, m1) == 16 && offsetof(mat4, m5) == 20 && offsetof(mat4, m9) == 24 &&
                   offsetof(mat4, m13) == 28,
               "mat4 row 1 layout");
-static_assert(offsetof(mat4, m2) == 32 && offsetof(mat4, m6) == 36 &&
-                  offsetof(mat4, m10) == 40 && offsetof(mat4, m14) == 44,
+static_assert(offsetof(mat4, m2) == 32 && offsetof(mat4, m6) == 36 && offsetof(mat4, m10) == 40 &&
+                  offsetof(mat4, m14) == 44,
               "mat4 row 2 layout");
-static_assert(offsetof(mat4, m3) == 48 && offsetof(mat4, m7) == 52 &&
-                  offsetof(mat4, m11) == 56 && offsetof(mat4, m15) == 60,
+static_assert(offsetof(mat4, m3) == 48 && offsetof(mat4, m7) == 52 && offsetof(mat4, m11) == 56 &&
+                  offsetof(mat4, m15) == 60,
               "mat4 row 3 layout");
 static_assert(offsetof(float3, v) == 0 && offsetof(float16, v) == 0, "flat array layout");
 
@@ -146,8 +146,7 @@ VECMATH_API float Normalize(float value, float start, float end)
 VECMATH_API float Remap(float value, float inputStart, float inputEnd, float outputStart,
                         float outputEnd)
 {
-    return (value - inputStart) / (inputEnd - inputStart) * (outputEnd - outputStart) +
-           outputStart;
+    return (value - inputStart) / (inputEnd - inputStart) * (outputEnd - outputStart) + outputStart;
 }
 
 /* Wraps value into [min, max). */
@@ -306,10 +305,7 @@ VECMATH_API vec2 vec2Transform(vec2 v, mat4 mat)
 VECMATH_API vec3 vec3Zero(void) { return vec3{0.0f, 0.0f, 0.0f}; }
 VECMATH_API vec3 vec3One(void) { return vec3{1.0f, 1.0f, 1.0f}; }
 
-VECMATH_API vec3 vec3Add(vec3 v1, vec3 v2)
-{
-    return vec3{v1.x + v2.x, v1.y + v2.y, v1.z + v2.z};
-}
+VECMATH_API vec3 vec3Add(vec3 v1, vec3 v2) { return vec3{v1.x + v2.x, v1.y + v2.y, v1.z + v2.z}; }
 
 VECMATH_API vec3 vec3AddValue(vec3 v, float add) { return vec3{v.x + add, v.y + add, v.z + add}; }
 
@@ -494,20 +490,22 @@ VECMATH_API float vec3Angle(vec3 v1, vec3 v2)
 /* Component of v1 along v2 (v2 is not tested for zero). */
 VECMATH_API vec3 vec3Project(vec3 v1, vec3 v2)
 {
-    float mag = (v1.x * v2.x + v1.y * v2.y + v1.z * v2.z) / (v2.x * v2.x + v2.y * v2.y + v2.z * v2.z);
+    float mag =
+        (v1.x * v2.x + v1.y * v2.y + v1.z * v2.z) / (v2.x * v2.x + v2.y * v2.y + v2.z * v2.z);
     return vec3{v2.x * mag, v2.y * mag, v2.z * mag};
 }
 
 /* Component of v1 perpendicular to v2 (v2 is not tested for zero). */
 VECMATH_API vec3 vec3Reject(vec3 v1, vec3 v2)
 {
-    float mag = (v1.x * v2.x + v1.y * v2.y + v1.z * v2.z) / (v2.x * v2.x + v2.y * v2.y + v2.z * v2.z);
+    float mag =
+        (v1.x * v2.x + v1.y * v2.y + v1.z * v2.z) / (v2.x * v2.x + v2.y * v2.y + v2.z * v2.z);
     return vec3{v1.x - v2.x * mag, v1.y - v2.y * mag, v1.z - v2.z * mag};
 }
 
 /* In place: normalises *v1 and makes *v2 a unit vector perpendicular to it
  * in the plane of the two. */
-VECMATH_API void vec3OrthoNormalize(vec3 *v1, vec3 *v2)
+VECMATH_API void vec3OrthoNormalize(vec3* v1, vec3* v2)
 {
     *v1 = vec3Normalize(*v1);
     vec3 vn1 = vec3Normalize(vec3CrossProduct(*v1, *v2));
@@ -519,8 +517,7 @@ VECMATH_API vec3 vec3RotateByQuaternion(vec3 v, Quaternion q)
 {
     vec3 r;
     r.x = v.x * (q.x * q.x + q.w * q.w - q.y * q.y - q.z * q.z) +
-          v.y * (2.0f * q.x * q.y - 2.0f * q.w * q.z) +
-          v.z * (2.0f * q.x * q.z + 2.0f * q.w * q.y);
+          v.y * (2.0f * q.x * q.y - 2.0f * q.w * q.z) + v.z * (2.0f * q.x * q.z + 2.0f * q.w * q.y);
     r.y = v.x * (2.0f * q.w * q.z + 2.0f * q.x * q.y) +
           v.y * (q.w * q.w - q.x * q.x + q.y * q.y - q.z * q.z) +
           v.z * (-2.0f * q.w * q.x + 2.0f * q.y * q.z);
@@ -638,10 +635,7 @@ VECMATH_API vec4 vec4Scale(vec4 v, float scale)
 VECMATH_API vec4 vec4Negate(vec4 v) { return vec4{-v.x, -v.y, -v.z, -v.w}; }
 
 /* Component-wise reciprocal. */
-VECMATH_API vec4 vec4Invert(vec4 v)
-{
-    return vec4{1.0f / v.x, 1.0f / v.y, 1.0f / v.z, 1.0f / v.w};
-}
+VECMATH_API vec4 vec4Invert(vec4 v) { return vec4{1.0f / v.x, 1.0f / v.y, 1.0f / v.z, 1.0f / v.w}; }
 
 /* Component-wise IEEE minNum/maxNum: a NaN lane takes the other operand. */
 VECMATH_API vec4 vec4Min(vec4 v1, vec4 v2)
@@ -727,37 +721,29 @@ VECMATH_API int vec4Equals(vec4 p, vec4 q)
 
 VECMATH_API mat4 mat4Identity(void)
 {
-    mat4 r = {1.0f, 0.0f, 0.0f, 0.0f,
-              0.0f, 1.0f, 0.0f, 0.0f,
-              0.0f, 0.0f, 1.0f, 0.0f,
-              0.0f, 0.0f, 0.0f, 1.0f};
+    mat4 r = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+              0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     return r;
 }
 
 VECMATH_API mat4 mat4Translate(float x, float y, float z)
 {
-    mat4 r = {1.0f, 0.0f, 0.0f, x,
-              0.0f, 1.0f, 0.0f, y,
-              0.0f, 0.0f, 1.0f, z,
-              0.0f, 0.0f, 0.0f, 1.0f};
+    mat4 r = {1.0f, 0.0f, 0.0f, x, 0.0f, 1.0f, 0.0f, y,
+              0.0f, 0.0f, 1.0f, z, 0.0f, 0.0f, 0.0f, 1.0f};
     return r;
 }
 
 VECMATH_API mat4 mat4Scale(float x, float y, float z)
 {
-    mat4 r = {x,    0.0f, 0.0f, 0.0f,
-              0.0f, y,    0.0f, 0.0f,
-              0.0f, 0.0f, z,    0.0f,
-              0.0f, 0.0f, 0.0f, 1.0f};
+    mat4 r = {x,    0.0f, 0.0f, 0.0f, 0.0f, y,    0.0f, 0.0f,
+              0.0f, 0.0f, z,    0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     return r;
 }
 
 VECMATH_API mat4 mat4Transpose(mat4 mat)
 {
-    mat4 r = {mat.m0,  mat.m1,  mat.m2,  mat.m3,
-              mat.m4,  mat.m5,  mat.m6,  mat.m7,
-              mat.m8,  mat.m9,  mat.m10, mat.m11,
-              mat.m12, mat.m13, mat.m14, mat.m15};
+    mat4 r = {mat.m0, mat.m1, mat.m2,  mat.m3,  mat.m4,  mat.m5,  mat.m6,  mat.m7,
+              mat.m8, mat.m9, mat.m10, mat.m11, mat.m12, mat.m13, mat.m14, mat.m15};
     return r;
 }
 
@@ -786,8 +772,8 @@ VECMATH_API mat4 mat4Multiply(mat4 left, mat4 right)
 
 /* Perspective frustum mapping eye z = -near to depth -1 and z = -far to +1.
  * The extents are differenced in double, then rounded; the rest is float. */
-VECMATH_API mat4 mat4Frustum(double left, double right, double bottom, double top,
-                             double nearPlane, double farPlane)
+VECMATH_API mat4 mat4Frustum(double left, double right, double bottom, double top, double nearPlane,
+                             double farPlane)
 {
     float rl = (float)(right - left);
     float tb = (float)(top - bottom);
@@ -822,8 +808,8 @@ VECMATH_API mat4 mat4Perspective(double fovY, double aspect, double nearPlane, d
 
 /* Orthographic projection of the box onto [-1, 1]^3; extents differenced in
  * double, then rounded; the rest is float. */
-VECMATH_API mat4 mat4Ortho(double left, double right, double bottom, double top,
-                           double nearPlane, double farPlane)
+VECMATH_API mat4 mat4Ortho(double left, double right, double bottom, double top, double nearPlane,
+                           double farPlane)
 {
     float rl = (float)(right - left);
     float tb = (float)(top - bottom);
@@ -920,23 +906,19 @@ VECMATH_API mat4 mat4Invert(mat4 mat)
 
 VECMATH_API mat4 mat4Add(mat4 left, mat4 right)
 {
-    mat4 r = {left.m0 + right.m0,   left.m4 + right.m4,   left.m8 + right.m8,
-              left.m12 + right.m12, left.m1 + right.m1,   left.m5 + right.m5,
-              left.m9 + right.m9,   left.m13 + right.m13, left.m2 + right.m2,
-              left.m6 + right.m6,   left.m10 + right.m10, left.m14 + right.m14,
-              left.m3 + right.m3,   left.m7 + right.m7,   left.m11 + right.m11,
-              left.m15 + right.m15};
+    mat4 r = {left.m0 + right.m0, left.m4 + right.m4, left.m8 + right.m8,   left.m12 + right.m12,
+              left.m1 + right.m1, left.m5 + right.m5, left.m9 + right.m9,   left.m13 + right.m13,
+              left.m2 + right.m2, left.m6 + right.m6, left.m10 + right.m10, left.m14 + right.m14,
+              left.m3 + right.m3, left.m7 + right.m7, left.m11 + right.m11, left.m15 + right.m15};
     return r;
 }
 
 VECMATH_API mat4 mat4Subtract(mat4 left, mat4 right)
 {
-    mat4 r = {left.m0 - right.m0,   left.m4 - right.m4,   left.m8 - right.m8,
-              left.m12 - right.m12, left.m1 - right.m1,   left.m5 - right.m5,
-              left.m9 - right.m9,   left.m13 - right.m13, left.m2 - right.m2,
-              left.m6 - right.m6,   left.m10 - right.m10, left.m14 - right.m14,
-              left.m3 - right.m3,   left.m7 - right.m7,   left.m11 - right.m11,
-              left.m15 - right.m15};
+    mat4 r = {left.m0 - right.m0, left.m4 - right.m4, left.m8 - right.m8,   left.m12 - right.m12,
+              left.m1 - right.m1, left.m5 - right.m5, left.m9 - right.m9,   left.m13 - right.m13,
+              left.m2 - right.m2, left.m6 - right.m6, left.m10 - right.m10, left.m14 - right.m14,
+              left.m3 - right.m3, left.m7 - right.m7, left.m11 - right.m11, left.m15 - right.m15};
     return r;
 }
 
@@ -1316,7 +1298,7 @@ VECMATH_API Quaternion QuaternionFromAxisAngle(vec3 axis, float angle)
 
 /* Axis and angle (in 0..2pi) of q; the axis is (1, 0, 0) when the angle is
  * (nearly) zero. */
-VECMATH_API void QuaternionToAxisAngle(Quaternion q, vec3 *outAxis, float *outAngle)
+VECMATH_API void QuaternionToAxisAngle(Quaternion q, vec3* outAxis, float* outAngle)
 {
     if (fabsf(q.w) > 1.0f)
         q = QuaternionNormalize(q);
@@ -1389,12 +1371,12 @@ VECMATH_API int QuaternionEquals(Quaternion p, Quaternion q)
     float tw = VECMATH_EPSILON * fmaxf(1.0f, fmaxf(fabsf(p.w), fabsf(q.w)));
     float dx = fabsf(p.x - q.x), dy = fabsf(p.y - q.y);
     float dz = fabsf(p.z - q.z), dw = fabsf(p.w - q.w);
-    int same = dx <= FLT_MAX && dx <= tx && dy <= FLT_MAX && dy <= ty &&
-               dz <= FLT_MAX && dz <= tz && dw <= FLT_MAX && dw <= tw;
+    int same = dx <= FLT_MAX && dx <= tx && dy <= FLT_MAX && dy <= ty && dz <= FLT_MAX &&
+               dz <= tz && dw <= FLT_MAX && dw <= tw;
     float sx = fabsf(p.x + q.x), sy = fabsf(p.y + q.y);
     float sz = fabsf(p.z + q.z), sw = fabsf(p.w + q.w);
-    int negated = sx <= FLT_MAX && sx <= tx && sy <= FLT_MAX && sy <= ty &&
-                  sz <= FLT_MAX && sz <= tz && sw <= FLT_MAX && sw <= tw;
+    int negated = sx <= FLT_MAX && sx <= tx && sy <= FLT_MAX && sy <= ty && sz <= FLT_MAX &&
+                  sz <= tz && sw <= FLT_MAX && sw <= tw;
     return same || negated;
 }
 

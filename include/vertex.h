@@ -6,9 +6,9 @@
 
 // One vertex attribute; its index in a layout is its GL attribute location.
 typedef struct VertexAttrib {
-    int type;     // GL component type (GL_FLOAT)
-    size_t size;  // bytes per component
-    int count;    // components per vertex, 1 to 4
+    int type;    // GL component type (GL_FLOAT)
+    size_t size; // bytes per component
+    int count;   // components per vertex, 1 to 4
 } VertexAttrib;
 
 // Growable array of attributes in location order; NULL data while empty.

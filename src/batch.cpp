@@ -22,15 +22,12 @@ RenderBatch* create_batch(size_t vert_size, uint32_t max_verts)
     batch->vertices = sl_calloc(max_verts, vert_size);
     batch->vertex_ptr = batch->vertices;
 
-    glNamedBufferStorage(batch->vbo, (GLsizeiptr)((uint64_t)vert_size * max_verts),
-                         NULL, GL_DYNAMIC_STORAGE_BIT);
+    glNamedBufferStorage(batch->vbo, (GLsizeiptr)((uint64_t)vert_size * max_verts), NULL,
+                         GL_DYNAMIC_STORAGE_BIT);
     return batch;
 }
 
-void batch_add_attrib(RenderBatch* batch, VertexAttrib attr)
-{
-    sl_append(&batch->layout, attr);
-}
+void batch_add_attrib(RenderBatch* batch, VertexAttrib attr) { sl_append(&batch->layout, attr); }
 
 void batch_bind_attribs(RenderBatch* batch)
 {
@@ -39,8 +36,8 @@ void batch_bind_attribs(RenderBatch* batch)
         const VertexAttrib* attr = &batch->layout.data[i];
         // Always the floating-point format call: shaders get floats.
         glEnableVertexArrayAttrib(batch->vao, (GLuint)i);
-        glVertexArrayAttribFormat(batch->vao, (GLuint)i, attr->count,
-                                  (GLenum)attr->type, GL_FALSE, (GLuint)stride);
+        glVertexArrayAttribFormat(batch->vao, (GLuint)i, attr->count, (GLenum)attr->type, GL_FALSE,
+                                  (GLuint)stride);
         glVertexArrayAttribBinding(batch->vao, (GLuint)i, 0);
         stride += (size_t)attr->count * attr->size;
     }

@@ -29,17 +29,17 @@ void update_camera(Camera* camera, Window window)
     assert(camera != NULL);
 
     // Stored transposed: the memory image of the transpose is column-major.
-    camera->m->view = mat4Transpose(
-        mat4Translate(camera->position.x, camera->position.y, camera->position.z));
+    camera->m->view =
+        mat4Transpose(mat4Translate(camera->position.x, camera->position.y, camera->position.z));
     switch (camera->projection) {
     case CAMERA_ORTHOGRAPHIC:
-        camera->m->projection = mat4Transpose(
-            mat4Ortho(0.0, (double)width, (double)height, 0.0, 0.0, 1000.0));
+        camera->m->projection =
+            mat4Transpose(mat4Ortho(0.0, (double)width, (double)height, 0.0, 0.0, 1000.0));
         break;
     case CAMERA_PERSPECTIVE:
-        camera->m->projection = mat4Transpose(
-            mat4Perspective((double)(3.14159265358979323846f / 4.0f),
-                            (double)width / (double)height, (double)0.1f, 100.0));
+        camera->m->projection =
+            mat4Transpose(mat4Perspective((double)(3.14159265358979323846f / 4.0f),
+                                          (double)width / (double)height, (double)0.1f, 100.0));
         break;
     default:
         // Unknown projections leave the previous matrix in place.

@@ -48,24 +48,22 @@ static const char* severity_text(GLenum severity)
     }
 }
 
-void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id,
-                                 GLenum severity, GLsizei length,
-                                 const GLchar* message, const void* user_param)
+void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                 GLsizei length, const GLchar* message, const void* user_param)
 {
     (void)length;
     (void)user_param;
-    printf("[%s] %s (%s): %d, %s\n", source_text(source), type_text(type),
-           severity_text(severity), (int)id, message);
+    printf("[%s] %s (%s): %d, %s\n", source_text(source), type_text(type), severity_text(severity),
+           (int)id, message);
 }
 
 void enable_debugging(void)
 {
     glEnable(GL_DEBUG_OUTPUT);
-    glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE,
-                          GL_DEBUG_SEVERITY_NOTIFICATION, 0, NULL, GL_FALSE);
+    glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_NOTIFICATION, 0, NULL,
+                          GL_FALSE);
     // The GL starts with low-severity reports disabled; every severity but
     // notification is meant to print, so low is switched on explicitly.
-    glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW, 0,
-                          NULL, GL_TRUE);
+    glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW, 0, NULL, GL_TRUE);
     glDebugMessageCallback(message_callback, NULL);
 }

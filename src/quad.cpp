@@ -31,10 +31,7 @@ RenderBatch* create_quad_batch(void)
     return batch;
 }
 
-void setup_quads(void)
-{
-    quad_batch = create_quad_batch();
-}
+void setup_quads(void) { quad_batch = create_quad_batch(); }
 
 void batch_draw_quad(RenderBatch* batch, mat4 transform, vec4 color)
 {
@@ -59,7 +56,7 @@ void draw_quad_trans(mat4 transform, vec4 color)
 void draw_quad(vec2 pos, vec2 size, vec4 color)
 {
     // Scale first, then translate: pos is the centre, size the full extent.
-    mat4 transform = mat4Multiply(mat4Scale(size.x, size.y, 1.0f),
-                                  mat4Translate(pos.x, pos.y, 0.0f));
+    mat4 transform =
+        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
     draw_quad_trans(transform, color);
 }

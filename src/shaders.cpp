@@ -59,8 +59,7 @@ uint32_t load_shader_program(uint32_t shader, ...)
     uint32_t program = glCreateProgram();
     for (size_t i = 0; i < shaders.size; i++) {
         glAttachShader(program, shaders.data[i]);
-        printf("[Shader %d] Attached to program %d\n", (int)shaders.data[i],
-               (int)program);
+        printf("[Shader %d] Attached to program %d\n", (int)shaders.data[i], (int)program);
     }
     glLinkProgram(program);
 

@@ -21,10 +21,12 @@ int max_textures = 0;
 
 // Texture coordinate of each corner of quad_vertex_positions: the corner
 // plus 0.5, so the image's first row lies along the edge of lower y.
+// clang-format off
 vec2 texture_quad_texcoords[6] = {
     {0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f},
     {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
 };
+// clang-format on
 
 static void set_parameters(GLuint name, GLint filter)
 {
@@ -40,10 +42,12 @@ uint32_t load_texture(const char* path)
     glCreateTextures(GL_TEXTURE_2D, 1, &name);
 
     // 2x2 opaque black and magenta, black at the top-left texel.
+    // clang-format off
     unsigned char default_texture[16] = {
-        0,   0, 0,   255, 255, 0, 255, 255,
-        255, 0, 255, 255, 0,   0, 0,   255,
+        0,   0, 0,   255,   255, 0, 255, 255,
+        255, 0, 255, 255,   0,   0, 0,   255,
     };
+    // clang-format on
     int width = 2;
     int height = 2;
     int channels = 0;
@@ -65,20 +69,17 @@ uint32_t load_texture(const char* path)
     if (pixels != NULL) {
         set_parameters(name, GL_LINEAR);
         glTextureStorage2D(name, 1, GL_RGBA8, width, height);
-        glTextureSubImage2D(name, 0, 0, 0, width, height, GL_RGBA,
-                            GL_UNSIGNED_BYTE, pixels);
+        glTextureSubImage2D(name, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         stbi_image_free(pixels);
-        printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n",
-               (int)name, path, width, height, channels);
+        printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", (int)name, path,
+               width, height, channels);
     } else {
         set_parameters(name, GL_NEAREST);
         glTextureStorage2D(name, 1, GL_RGBA8, 2, 2);
-        glTextureSubImage2D(name, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE,
-                            default_texture);
+        glTextureSubImage2D(name, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, default_texture);
         if (reason == NULL)
             reason = stbi_failure_reason();
-        printf("[Texture %d, %s] Failed to load image data: %s\n", (int)name,
-               path, reason);
+        printf("[Texture %d, %s] Failed to load image data: %s\n", (int)name, path, reason);
     }
     return name;
 }
@@ -147,7 +148,7 @@ void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
 
 void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
 {
-    mat4 transform = mat4Multiply(mat4Scale(size.x, size.y, 1.0f),
-                                  mat4Translate(pos.x, pos.y, 0.0f));
+    mat4 transform =
+        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
     draw_texture_trans(id, transform, tint);
 }
