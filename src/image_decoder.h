@@ -28,6 +28,10 @@ static inline void* batch2d_image_realloc(void* block, size_t size)
     return size > BATCH2D_IMAGE_MAX_ALLOCATION ? NULL : realloc(block, size);
 }
 
+// Forgets the reason of the last failed decode on this thread, so that a
+// failure without a reason of its own is not reported with a stale one.
+void batch2d_image_clear_failure_reason(void);
+
 #define STBI_MALLOC(size) batch2d_image_malloc(size)
 #define STBI_REALLOC(block, size) batch2d_image_realloc(block, size)
 #define STBI_FREE(block) free(block)

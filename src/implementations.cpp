@@ -13,3 +13,5 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
+
+void batch2d_image_clear_failure_reason(void) { stbi__g_failure_reason = NULL; }

@@ -7,8 +7,14 @@
 #include <glad/gl.h>
 #include <stb/stb_image.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cassert>
 #include <cstdio>
+
+#include "image_decoder.h"
 
 #include "quad.h"
 #include "shaders.h"
@@ -36,6 +42,30 @@ static void set_parameters(GLuint name, GLint filter)
     glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, filter);
 }
 
+// Opens an image for decoding. Only regular files are decoded: opening a FIFO
+// would wait for a writer forever, and devices or directories hold no image.
+static FILE* open_image(const char* path, const char** reason)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = "Unable to open file";
+        return NULL;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *reason = "Not a regular file";
+        return NULL;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (file == NULL) {
+        close(fd);
+        *reason = "Unable to open file";
+    }
+    return file;
+}
+
 uint32_t load_texture(const char* path)
 {
     GLuint name = 0;
@@ -51,9 +81,18 @@ uint32_t load_texture(const char* path)
     int width = 2;
     int height = 2;
     int channels = 0;
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
-
     const char* reason = NULL;
+    unsigned char* pixels = NULL;
+    FILE* file = open_image(path, &reason);
+    if (file != NULL) {
+        batch2d_image_clear_failure_reason();
+        pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
+        fclose(file);
+        // The decoder fails without a reason only when an allocation fails.
+        if (pixels == NULL && stbi_failure_reason() == NULL)
+            reason = "Out of memory";
+    }
+
     if (pixels != NULL) {
         // An image the GL cannot hold would get no storage and still be
         // reported as loaded: give it the fallback instead.

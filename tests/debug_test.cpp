@@ -6,7 +6,7 @@
 
 TEST(Debug, EnableTurnsOutputOnAsynchronouslyWithOurCallback)
 {
-    test_window();
+    test_window_without_guard();
     EXPECT_TRUE(glIsEnabled(GL_DEBUG_OUTPUT));
     EXPECT_FALSE(glIsEnabled(GL_DEBUG_OUTPUT_SYNCHRONOUS));
     void* callback = nullptr;
@@ -108,6 +108,7 @@ TEST(Debug, SourceTextsAndValuesOutsideTheTablesStillPrintALine)
 TEST(Debug, RealApiErrorReachesTheLog)
 {
     test_window();
+    expect_gl_errors();
     std::string out = capture_stdout([] {
         glEnable(0xFFFF); // not a capability
         glFinish();

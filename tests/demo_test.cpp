@@ -10,19 +10,23 @@
 
 static const std::regex timing_line("frame_time: [0-9]+\\.[0-9]{6} fps: ([0-9]+\\.[0-9]{6}|inf)");
 
-static bool is_timing_line(const std::string& line)
-{
-    return std::regex_match(line, timing_line);
-}
+static bool is_timing_line(const std::string& line) { return std::regex_match(line, timing_line); }
 
 // The X window of a child process, by the _NET_WM_PID that GLFW sets.
+// xdotool's --sync search dies with BadWindow when any window on the display
+// goes away meanwhile (other tests run in parallel), so search repeatedly.
 static std::string window_of(int pid)
 {
-    std::string id = shell_output("timeout 20 xdotool search --sync --pid " +
-                                  std::to_string(pid) + " 2>/dev/null | head -n1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
-    return id;
+    for (int attempt = 0; attempt < 200; attempt++) {
+        std::string id =
+            shell_output("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | head -n1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+            id.pop_back();
+        if (!id.empty())
+            return id;
+        usleep(100000);
+    }
+    return "";
 }
 
 // Startup lines in order, then only timing lines (debug lines may interleave).
@@ -64,13 +68,12 @@ TEST(Demo, EscapeHeldEndsTheRunAfterThatFrameWithStatus0)
 {
     // A private X server: key events go to the focused window, and other
     // tests' windows must not take the focus away.
-    std::string script =
-        "\"" DEMO_PATH "\" & pid=$!; "
-        "wid=$(timeout 20 xdotool search --sync --pid $pid | head -n1); "
-        "sleep 0.5; xdotool windowfocus --sync $wid keydown Escape; "
-        "wait $pid; rc=$?; xdotool keyup Escape; exit $rc";
-    ProcessResult r = wait_process(
-        spawn_process({SOURCE_DIR "/scripts/with_xvfb", "bash", "-c", script}), 60);
+    std::string script = "\"" DEMO_PATH "\" & pid=$!; "
+                         "wid=$(timeout 20 xdotool search --sync --pid $pid | head -n1); "
+                         "sleep 0.5; xdotool windowfocus --sync $wid keydown Escape; "
+                         "wait $pid; rc=$?; xdotool keyup Escape; exit $rc";
+    ProcessResult r =
+        wait_process(spawn_process({SOURCE_DIR "/scripts/with_xvfb", "bash", "-c", script}), 60);
     EXPECT_EQ(r.status, 0) << r.err;
     expect_demo_output(r.out, cat_loaded);
 }
@@ -94,8 +97,10 @@ TEST(Demo, RunsWithTheFallbackWhenTheImageIsMissing)
     // Same assets but no cat.png: the working directory is a copy without it.
     char dir_template[] = "/tmp/batch2d-demo-XXXXXX";
     std::string dir = mkdtemp(dir_template);
-    ASSERT_EQ(system(("mkdir -p " + dir + "/assets && cp " SOURCE_DIR "/assets/*.vert " SOURCE_DIR
-                      "/assets/*.frag " + dir + "/assets/").c_str()),
+    ASSERT_EQ(system(("mkdir -p " + dir +
+                      "/assets && cp " SOURCE_DIR "/assets/*.vert " SOURCE_DIR "/assets/*.frag " +
+                      dir + "/assets/")
+                         .c_str()),
               0);
     Child child = spawn_process({DEMO_PATH}, dir);
     std::string id = window_of(child.pid);
@@ -105,7 +110,8 @@ TEST(Demo, RunsWithTheFallbackWhenTheImageIsMissing)
     ProcessResult r = wait_process(child, 30);
     EXPECT_EQ(r.status, 0) << r.err;
     expect_demo_output(
-        r.out, "\\[Texture \\d+, assets/cat\\.png\\] Failed to load image data: Unable to open file");
+        r.out,
+        "\\[Texture \\d+, assets/cat\\.png\\] Failed to load image data: Unable to open file");
     EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 

@@ -340,6 +340,7 @@ TEST(Shaders, CompileShaderHandsTheFileAsOneNulTerminatedString)
 TEST(Shaders, FileThatDoesNotCompileEndsWithTheDriversLog)
 {
     test_window();
+    expect_gl_errors(); // asking the driver about the broken source reports its errors
     // Many errors: the driver's log is longer than the 512-byte buffer.
     std::string broken = "#version 460 core\nvoid main() {\n";
     for (int i = 0; i < 40; i++)

@@ -11,11 +11,66 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 
 extern char** environ;
 
-Window test_window(int width, int height)
+namespace
+{
+
+// --- the GL-error guard ------------------------------------------------------
+
+// The GL may report from a thread of its own (output is not synchronous).
+std::mutex guard_mutex;
+std::vector<std::string> gl_errors; // texts of this test's error reports
+bool gl_errors_expected = false;
+bool guard_installed = false;
+
+void GLAPIENTRY guarded_callback(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                 GLsizei length, const GLchar* message, const void* user)
+{
+    message_callback(source, type, id, severity, length, message, user);
+    // Reports a test inserts itself (glDebugMessageInsert) are not GL errors.
+    if (type == GL_DEBUG_TYPE_ERROR && source != GL_DEBUG_SOURCE_APPLICATION) {
+        std::lock_guard<std::mutex> lock(guard_mutex);
+        gl_errors.push_back(message);
+    }
+}
+
+// Fails a test, at its end, for the errors its GL calls caused.
+class GlErrorGuard : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(guard_mutex);
+        gl_errors.clear();
+        gl_errors_expected = false;
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        // Reports still queued in the GL arrive before it finishes.
+        if (guard_installed && glfwGetCurrentContext() != NULL)
+            glFinish();
+        std::lock_guard<std::mutex> lock(guard_mutex);
+        if (gl_errors_expected || gl_errors.empty())
+            return;
+        std::string texts;
+        for (const std::string& text : gl_errors)
+            texts += "\n  " + text;
+        ADD_FAILURE() << gl_errors.size() << " unexpected GL error report(s):" << texts;
+    }
+};
+
+// Listeners appended after the default printer end a test before it does,
+// so the printer already sees the failure.
+const bool guard_registered = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new GlErrorGuard);
+    return true;
+}();
+
+Window shared_window(int width, int height)
 {
     static Window window = NULL;
     if (window == NULL) {
@@ -23,6 +78,34 @@ Window test_window(int width, int height)
         enable_debugging();
     }
     return window;
+}
+
+} // namespace
+
+Window test_window(int width, int height)
+{
+    Window window = shared_window(width, height);
+    if (!guard_installed) {
+        glDebugMessageCallback(guarded_callback, NULL);
+        guard_installed = true;
+    }
+    return window;
+}
+
+Window test_window_without_guard(int width, int height)
+{
+    Window window = shared_window(width, height);
+    if (guard_installed) {
+        enable_debugging(); // puts message_callback back
+        guard_installed = false;
+    }
+    return window;
+}
+
+void expect_gl_errors()
+{
+    std::lock_guard<std::mutex> lock(guard_mutex);
+    gl_errors_expected = true;
 }
 
 std::string capture_stdout(const std::function<void()>& fn)
@@ -92,15 +175,15 @@ ProcessResult wait_process(Child child, double timeout_s)
     ProcessResult result;
     if (child.pid < 0)
         return result;
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration<double>(timeout_s);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
     bool killed = false;
     pollfd fds[2] = {{child.out_fd, POLLIN, 0}, {child.err_fd, POLLIN, 0}};
     int open_fds = 2;
     char buf[65536];
     while (open_fds > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
         if (left <= 0 && !killed) {
             kill(child.pid, SIGKILL);
             killed = true;

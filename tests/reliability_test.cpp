@@ -1,0 +1,995 @@
+// Reliability: whatever the caller feeds the library or does to the window,
+// it prints the documented line, ends with the documented status, and never
+// crashes, hangs, makes a GL error or grows its memory frame after frame.
+// Also proves the suite's GL-error guard (support.h) really fails a test.
+#include <GLFW/glfw3.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch.h"
+#include "camera.h"
+#include "events.h"
+#include "quad.h"
+#include "sanitizer_noise.h"
+#include "support.h"
+#include "textures.h"
+#include "uniform_buffer.h"
+
+namespace fs = std::filesystem;
+
+// Stands in for GLFW's window-size query so a test can report a 0 x 0
+// window, which X never reports; otherwise passes through.
+static bool fake_zero_window = false;
+
+extern "C" void glfwGetWindowSize(GLFWwindow* window, int* width, int* height)
+{
+    if (fake_zero_window) {
+        *width = 0;
+        *height = 0;
+        return;
+    }
+    using Fn = void (*)(GLFWwindow*, int*, int*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glfwGetWindowSize"));
+    real(window, width, height);
+}
+
+namespace
+{
+
+// --- helpers -----------------------------------------------------------------
+
+// A private directory, removed with everything in it at the end of the test.
+struct TempDir {
+    fs::path path;
+    explicit TempDir(const std::string& prefix = "batch2d-reliability-")
+    {
+        std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        fs::create_directories((path / name).parent_path());
+        std::ofstream(file(name), std::ios::binary) << content;
+        return file(name);
+    }
+};
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A field of /proc/self/status in kB ("VmRSS", ...).
+long status_kb(const std::string& field)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return -1;
+}
+
+uint32_t be32(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; i++)
+        v = v << 8 | (unsigned char)bytes[at + i];
+    return v;
+}
+
+void put_be32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((char)((v >> shift) & 255));
+}
+
+uint32_t crc32_of(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; k++)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void png_chunk(std::string& out, const char* type, const std::string& data)
+{
+    put_be32(out, (uint32_t)data.size());
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    put_be32(out, crc32_of(body));
+}
+
+// A well-formed PNG whose header claims width x height RGBA pixels but whose
+// data is one empty stored deflate block: only a decoder that believes the
+// header and allocates for it gets past the header.
+std::string png_claiming(uint32_t width, uint32_t height)
+{
+    std::string out = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
+    png_chunk(out, "IHDR", header);
+    png_chunk(out, "IDAT", std::string("\x78\x01\x01\x00\x00\xFF\xFF\x00\x00\x00\x01", 11));
+    png_chunk(out, "IEND", "");
+    return out;
+}
+
+// Valid files of formats the decoder leaves out (checked against a decoder
+// with every format enabled): each must get the fallback like any file it
+// cannot read.
+//
+// A baseline JPEG of 8 x 8 mid-grey pixels: one block whose only coefficient
+// (DC) is 0, Huffman tables of one code each.
+std::string jpeg_8x8()
+{
+    std::string j = "\xFF\xD8";                                                   // SOI
+    j += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');        // DQT
+    j += std::string("\xFF\xC0\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x11\x00", 13); // SOF0
+    const std::string one_code = std::string("\x01", 1) + std::string(15, '\0') + '\0';
+    j += std::string("\xFF\xC4\x00\x14\x00", 5) + one_code;           // DC: category 0
+    j += std::string("\xFF\xC4\x00\x14\x10", 5) + one_code;           // AC: end of block
+    j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10); // SOS
+    j += "\x3F";     // DC code, EOB code, padded with ones
+    j += "\xFF\xD9"; // EOI
+    return j;
+}
+
+void put_le(std::string& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; i++)
+        out.push_back((char)((v >> (8 * i)) & 255));
+}
+
+// 2 x 2 red pixels, 24 bits, rows padded to 4 bytes.
+std::string bmp_2x2()
+{
+    std::string b = "BM";
+    put_le(b, 14 + 40 + 16, 4);
+    put_le(b, 0, 4);
+    put_le(b, 14 + 40, 4);
+    for (uint32_t v : {40u, 2u, 2u})
+        put_le(b, v, 4);
+    put_le(b, 1, 2);
+    put_le(b, 24, 2);
+    for (uint32_t v : {0u, 16u, 2835u, 2835u, 0u, 0u})
+        put_le(b, v, 4);
+    for (int row = 0; row < 2; row++)
+        b += std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
+    return b;
+}
+
+// 1 x 1 with a two-colour global palette.
+std::string gif_1x1()
+{
+    return std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00"
+                       "\x00\x00\x00\xFF\xFF\xFF"
+                       "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                       "\x02\x02\x44\x01\x00\x3B",
+                       35);
+}
+
+// 2 x 2 uncompressed true colour, origin at the top left.
+std::string tga_2x2()
+{
+    return std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x02\x00\x18\x20",
+                       18) +
+           std::string(12, '\x7F');
+}
+
+const std::vector<uint8_t> kFallback = {0,   0, 0,   255, 255, 0, 255, 255,
+                                        255, 0, 255, 255, 0,   0, 0,   255};
+
+struct Level {
+    int width = 0;
+    int height = 0;
+    int min_filter = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Level read_texture(uint32_t name)
+{
+    Level level;
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &level.width);
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_HEIGHT, &level.height);
+    glGetTextureParameteriv(name, GL_TEXTURE_MIN_FILTER, &level.min_filter);
+    level.pixels.assign((size_t)level.width * level.height * 4, 0xCD);
+    glGetTextureImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)level.pixels.size(),
+                      level.pixels.data());
+    return level;
+}
+
+std::string failure_line(uint32_t name, const std::string& path, const std::string& reason)
+{
+    return "[Texture " + std::to_string((int)name) + ", " + path +
+           "] Failed to load image data: " + reason + "\n";
+}
+
+std::string success_line(uint32_t name, const std::string& path, int w, int h, int channels)
+{
+    return "[Texture " + std::to_string((int)name) + ", " + path + "] Loaded successfully (" +
+           std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(channels) +
+           " channels)\n";
+}
+
+uint32_t load(const std::string& path, std::string* out)
+{
+    uint32_t name = 0;
+    *out = capture_stdout([&] { name = load_texture(path.c_str()); });
+    return name;
+}
+
+// The path gets the checkerboard and exactly the failure line with reason.
+// Returns the seconds load_texture took.
+double expect_fallback(const std::string& path, const std::string& reason)
+{
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t name = load(path, &out);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(out, failure_line(name, path, reason));
+    const Level level = read_texture(name);
+    EXPECT_EQ(level.width, 2);
+    EXPECT_EQ(level.height, 2);
+    EXPECT_EQ(level.pixels, kFallback);
+    EXPECT_EQ(level.min_filter, GL_NEAREST);
+    return seconds;
+}
+
+// The first number after prefix in text (-1 when there is none).
+int number_after(const std::string& text, const std::string& prefix)
+{
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(text.c_str() + at + prefix.size());
+}
+
+// Runs argv on an X server of its own: windows that come and go on the
+// shared display can make other tests' searches for their windows fail.
+ProcessResult run_on_own_display(std::vector<std::string> argv, const std::string& cwd = SOURCE_DIR)
+{
+    argv.insert(argv.begin(), SOURCE_DIR "/scripts/with_xvfb");
+    return wait_process(spawn_process(argv, cwd), 60);
+}
+
+// What the driver says about a shader source or a program of two.
+struct DriverVerdict {
+    bool ok = false;
+    std::string log;
+};
+
+GLuint driver_shader(GLenum type, const std::string& text)
+{
+    GLuint shader = glCreateShader(type);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+DriverVerdict driver_compile(GLenum type, const std::string& text)
+{
+    DriverVerdict verdict;
+    capture_stdout([&] {
+        GLuint shader = driver_shader(type, text);
+        GLint ok = 0;
+        char log[512] = "";
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        verdict = {ok != 0, log};
+        glDeleteShader(shader);
+    });
+    return verdict;
+}
+
+DriverVerdict driver_link(const std::string& vertex, const std::string& fragment)
+{
+    DriverVerdict verdict;
+    capture_stdout([&] {
+        GLuint program = glCreateProgram();
+        glAttachShader(program, driver_shader(GL_VERTEX_SHADER, vertex));
+        glAttachShader(program, driver_shader(GL_FRAGMENT_SHADER, fragment));
+        glLinkProgram(program);
+        GLint ok = 0;
+        char log[512] = "";
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        verdict = {ok != 0, log};
+    });
+    return verdict;
+}
+
+// The window with both primitives set up, an orthographic camera on
+// binding 0 and a black screen.
+class Scene : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        window = test_window();
+        capture_stdout([] {
+            setup_quads();
+            setup_textures();
+        });
+        camera = create_camera(vec2{0.0f, 0.0f});
+        buffer = create_uniform_buffer(sizeof(CameraMatrices));
+        capture_stdout([&] { fallback = load_texture("assets/does-not-exist.png"); });
+        begin_frame();
+    }
+
+    // The demo's frame start: camera, matrices, clear.
+    void begin_frame()
+    {
+        process_input(window);
+        update_camera(camera, window);
+        set_uniform_data(buffer, camera->m);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // The demo's frame end after the drawing.
+    void end_frame()
+    {
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+    }
+
+    Window window = nullptr;
+    Camera* camera = nullptr;
+    UniformBuffer* buffer = nullptr;
+    uint32_t fallback = 0; // the checkerboard: black top-left, magenta beside it
+};
+
+const vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const vec4 kGreen{0.0f, 1.0f, 0.0f, 1.0f};
+const Rgba kBlackPixel{0, 0, 0, 255};
+const Rgba kGreenPixel{0, 255, 0, 255};
+
+bool near(Rgba got, Rgba want)
+{
+    return std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 &&
+           std::abs(got.b - want.b) <= 1;
+}
+
+std::string text_of(Rgba p)
+{
+    char buf[48];
+    snprintf(buf, sizeof buf, "(%d, %d, %d, %d)", p.r, p.g, p.b, p.a);
+    return buf;
+}
+
+std::vector<GLint> viewport()
+{
+    std::vector<GLint> v(4, -1);
+    glGetIntegerv(GL_VIEWPORT, v.data());
+    return v;
+}
+
+} // namespace
+
+// --- the GL-error guard ------------------------------------------------------
+
+// Tests that exist only in a child run of this executable (with
+// BATCH2D_GUARD_SUBJECT set), so their failing is observed from outside.
+namespace
+{
+
+class Subject : public testing::Test
+{
+  public:
+    explicit Subject(std::function<void()> body) : body_(std::move(body)) {}
+    void TestBody() override { body_(); }
+
+  private:
+    std::function<void()> body_;
+};
+
+void subject(const char* name, std::function<void()> body)
+{
+    testing::RegisterTest("GuardSubject", name, nullptr, nullptr, __FILE__, __LINE__,
+                          [=]() -> Subject* { return new Subject(body); });
+}
+
+const bool subjects_registered = [] {
+    if (getenv("BATCH2D_GUARD_SUBJECT") == nullptr)
+        return false;
+    subject("Unexpected", [] {
+        test_window();
+        glEnable(0xFFFF); // not a capability
+    });
+    subject("Declared", [] {
+        test_window();
+        expect_gl_errors();
+        glEnable(0xFFFF);
+    });
+    subject("CleanAfterAnError", [] { test_window(); });
+    subject("InsertedByTheTest", [] {
+        test_window();
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_ERROR, 1,
+                             GL_DEBUG_SEVERITY_HIGH, -1, "inserted");
+    });
+    subject("WithoutGuard", [] {
+        test_window_without_guard();
+        glEnable(0xFFFF);
+    });
+    return true;
+}();
+
+ProcessResult run_subjects(const std::string& filter)
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return {};
+    setenv("BATCH2D_GUARD_SUBJECT", "1", 1);
+    ProcessResult r = run_on_own_display({self, "--gtest_filter=" + filter});
+    unsetenv("BATCH2D_GUARD_SUBJECT");
+    return r;
+}
+
+} // namespace
+
+TEST(GlErrorGuard, UnexpectedGlErrorFailsTheTestAndQuotesTheReport)
+{
+    ProcessResult r = run_subjects("GuardSubject.Unexpected");
+    EXPECT_EQ(r.status, 1) << r.out;
+    // Still printed by the library's callback, then turned into a failure.
+    EXPECT_NE(r.out.find("\n[API] ERROR (HIGH): "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 unexpected GL error report(s):\n  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[  FAILED  ] GuardSubject.Unexpected"), std::string::npos) << r.out;
+}
+
+TEST(GlErrorGuard, DeclaredInsertedOrUnguardedErrorsPassAndNothingCarriesOver)
+{
+    ProcessResult r = run_subjects("GuardSubject.Declared:GuardSubject.CleanAfterAnError:"
+                                   "GuardSubject.InsertedByTheTest:GuardSubject.WithoutGuard");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 4 tests."), std::string::npos) << r.out;
+    // The errors were real: each erring subject printed its report.
+    size_t reports = 0;
+    for (size_t at = r.out.find("[API] ERROR"); at != std::string::npos;
+         at = r.out.find("[API] ERROR", at + 1))
+        reports++;
+    EXPECT_EQ(reports, 2u) << r.out;
+}
+
+// --- images ------------------------------------------------------------------
+
+class BadImages : public testing::Test
+{
+  protected:
+    void SetUp() override { test_window(); }
+    TempDir dir;
+};
+
+TEST_F(BadImages, FilesItCannotDecodeGetTheCheckerboardAndTheirReason)
+{
+    const std::string unknown = "Image not of any known type, or corrupt";
+    const std::string jpeg = jpeg_8x8();
+    fs::create_directory(dir.file("folder.png"));
+    // Longer than PATH_MAX, and a single name longer than NAME_MAX.
+    std::string deep = dir.path.string();
+    while (deep.size() < 5000)
+        deep += "/" + std::string(99, 'd');
+    deep += "/cat.png";
+    const std::string long_name = dir.file(std::string(300, 'n') + ".png");
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"jpeg", dir.write("photo.jpg", jpeg), unknown},
+        {"truncated jpeg", dir.write("cut.jpg", jpeg.substr(0, jpeg.size() / 2)), unknown},
+        {"bmp", dir.write("image.bmp", bmp_2x2()), unknown},
+        {"gif", dir.write("image.gif", gif_1x1()), unknown},
+        {"tga", dir.write("image.tga", tga_2x2()), unknown},
+        // Only regular files are decoded.
+        {"directory", dir.file("folder.png"), "Not a regular file"},
+        {"5000-character path", deep, "Unable to open file"},
+        {"300-character name", long_name, "Unable to open file"},
+    };
+    ASSERT_GT(deep.size(), 4096u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_fallback(c.path, c.reason);
+    }
+}
+
+// Every prefix of a real PNG: no cut crashes the decoder; one that loses
+// image data gives the checkerboard, and any cut that still loads gives
+// the whole image.
+TEST_F(BadImages, EveryTruncationOfARealPngFallsBackOrLoadsWhole)
+{
+    const std::string png = read_file("assets/cat.png");
+    ASSERT_GT(png.size(), 33u);
+    // End of the last IDAT chunk, CRC included.
+    size_t data_end = 0;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const size_t length = be32(png, at);
+        if (png.compare(at + 4, 4, "IDAT") == 0)
+            data_end = at + 12 + length;
+        at += 12 + length;
+    }
+    ASSERT_GT(data_end, 33u);
+    const int width = (int)be32(png, 16);
+    const int height = (int)be32(png, 20);
+    std::string whole_out;
+    const std::vector<uint8_t> whole = read_texture(load("assets/cat.png", &whole_out)).pixels;
+    ASSERT_EQ(whole.size(), (size_t)width * height * 4) << whole_out;
+
+    const std::string path = dir.file("cut.png");
+    for (size_t cut = 0; cut < png.size(); cut += cut < 64 || cut > data_end - 64 ? 1 : 13) {
+        SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+        std::ofstream(path, std::ios::binary) << png.substr(0, cut);
+        std::string out;
+        const uint32_t name = load(path, &out);
+        const Level level = read_texture(name);
+        if (out.find("] Loaded successfully") != std::string::npos) {
+            EXPECT_GE(cut, data_end);
+            EXPECT_EQ(out, success_line(name, path, width, height, 4));
+            EXPECT_EQ(level.pixels, whole);
+        } else {
+            const std::string prefix = failure_line(name, path, "");
+            EXPECT_EQ(out.substr(0, prefix.size() - 1), prefix.substr(0, prefix.size() - 1));
+            EXPECT_EQ(split_lines(out).size(), 1u) << out;
+            EXPECT_EQ(level.pixels, kFallback);
+        }
+    }
+}
+
+// Loads the image at path in a probe that has only 256 MB of address space
+// to spare, so any larger allocation fails even if it is never touched.
+ProcessResult load_with_bounded_memory(const std::string& path)
+{
+    setenv("PROBE_IMAGE", path.c_str(), 1);
+    ProcessResult r = run_on_own_display({PROBE_PATH, "load-image-bounded"});
+    unsetenv("PROBE_IMAGE");
+    r.err = without_sanitizer_lines(r.err);
+    return r;
+}
+
+// A header can claim any size: the claim is refused at once, before the
+// decoder allocates for it (a 100000 x 100000 RGBA image is 40 GB).
+TEST_F(BadImages, HeaderClaimingAHugeImageIsRefusedAtOnceWithoutAllocating)
+{
+    const std::string reason = "Very large image (corrupt?)";
+    struct Case {
+        uint32_t width, height;
+    } cases[] = {{100000, 100000}, {1, 100000}, {100000, 1}, {16385, 16385}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string path = dir.write("huge.png", png_claiming(c.width, c.height));
+        EXPECT_LT(expect_fallback(path, reason), 0.5) << "seconds";
+
+        const ProcessResult r = load_with_bounded_memory(path);
+        EXPECT_EQ(r.out, failure_line(number_after(r.out, "[Texture "), path, reason));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+// Within the size limit a header still makes the decoder allocate for the
+// whole image (about 1 GB here) before it finds the data missing; where that
+// allocation fails, the line must still say why.
+TEST_F(BadImages, AllocationFailingInsideTheDecoderStillNamesTheReason)
+{
+    const std::string path = dir.write("max.png", png_claiming(16384, 16384));
+    const ProcessResult r = load_with_bounded_memory(path);
+    EXPECT_EQ(r.out, failure_line(number_after(r.out, "[Texture "), path, "Out of memory"));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(BadImages, NonAsciiPathLoadsAndIsPrintedUnchanged)
+{
+    TempDir assets("batch2d-assets-\xC3\xBC\xE2\x80\xA6-");
+    const std::string png = read_file("assets/cat.png");
+    const std::string path = assets.write("caf\xC3\xA9-\xE7\x8C\xAB.png", png);
+    std::string out;
+    const uint32_t name = load(path, &out);
+    const int width = (int)be32(png, 16);
+    const int height = (int)be32(png, 20);
+    ASSERT_EQ(png[25], 6) << "the cat is stored as RGBA";
+    EXPECT_EQ(out, success_line(name, path, width, height, 4));
+    std::string plain_out;
+    EXPECT_EQ(read_texture(name).pixels, read_texture(load("assets/cat.png", &plain_out)).pixels);
+}
+
+// Opening a FIFO for reading waits for a writer that never comes.
+TEST_F(BadImages, FifoIsRefusedInsteadOfWaitedOn)
+{
+    ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0644), 0);
+    setenv("PROBE_IMAGE", dir.file("pipe.png").c_str(), 1);
+    ProcessResult r = wait_process(spawn_process({PROBE_PATH, "load-image"}), 10);
+    unsetenv("PROBE_IMAGE");
+    EXPECT_EQ(r.status, 0);
+    const int name = number_after(r.out, "[Texture ");
+    EXPECT_EQ(r.out, failure_line(name, dir.file("pipe.png"), "Not a regular file")) << r.out;
+}
+
+// --- shader files of the textured primitive -----------------------------------
+
+namespace
+{
+
+const char* const kVertexWithUv = "#version 460 core\n"
+                                  "layout(location = 0) in vec3 Position;\n"
+                                  "out vec2 uv;\n"
+                                  "void main() { uv = Position.xy; gl_Position = vec4(Position, "
+                                  "1.0); }\n";
+// Same name, other type: each compiles, the pair does not link.
+const char* const kFragmentWithUv3 = "#version 460 core\n"
+                                     "in vec3 uv;\n"
+                                     "out vec4 colour;\n"
+                                     "void main() { colour = vec4(uv, 1.0); }\n";
+
+} // namespace
+
+TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255)
+{
+    test_window();
+    expect_gl_errors(); // the driver reports the failures it is asked about here
+    const std::string png = read_file(SOURCE_DIR "/assets/cat.png");
+    const std::string c_source = "#include <stdio.h>\nint main(void) { puts(\"hi\"); }\n";
+    struct Case {
+        const char* name;
+        std::string vertex, fragment;
+        bool links; // both compile: the link decides
+    } cases[] = {
+        // Compiled up to its first NUL, like any text.
+        {"binary image", kVertexWithUv, png, false},
+        {"C source", kVertexWithUv, c_source, false},
+        {"mismatched pair", kVertexWithUv, kFragmentWithUv3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("assets/texture.vert", c.vertex);
+        dir.write("assets/texture.frag", c.fragment);
+        ProcessResult r = run_on_own_display({PROBE_PATH, "setup-textures"}, dir.path);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, "");
+        const int f = number_after(r.out, "[Shader ");
+        std::string expected;
+        if (!c.links) {
+            const DriverVerdict driver = driver_compile(GL_FRAGMENT_SHADER, c.fragment);
+            ASSERT_FALSE(driver.ok);
+            expected = "[Shader " + std::to_string(f) +
+                       ", assets/texture.frag] Failed to compile: " + driver.log + "\n";
+        } else {
+            const DriverVerdict driver = driver_link(c.vertex, c.fragment);
+            ASSERT_FALSE(driver.ok);
+            const int v = number_after(r.out, "Compiled successfully\n[Shader ");
+            const int p = number_after(r.out, "Attached to program ");
+            const std::string sv = std::to_string(v), sf = std::to_string(f);
+            const std::string sp = std::to_string(p);
+            for (const std::string& line : {
+                     "[Shader " + sf + ", assets/texture.frag] Compiled successfully",
+                     "[Shader " + sv + ", assets/texture.vert] Compiled successfully",
+                     "[Shader " + sv + "] Attached to program " + sp,
+                     "[Shader " + sf + "] Attached to program " + sp,
+                     "[Program " + sp + "] Failed to link: " + driver.log,
+                 })
+                expected += line + "\n";
+        }
+        EXPECT_EQ(r.out, expected);
+    }
+}
+
+// --- drawing with values out of range ----------------------------------------
+
+TEST_F(Scene, NonFiniteAndDegenerateQuadsGoThroughFlushWithoutGlErrors)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const vec2 positions[] = {{nan, 100.0f}, {100.0f, nan},   {inf, 100.0f},
+                              {-inf, -inf},  {1e30f, -1e30f}, {3.0e38f, 3.0e38f}};
+    const vec2 sizes[] = {{nan, nan}, {inf, 10.0f}, {-inf, inf}, {1e30f, 1e30f}};
+    const vec4 colours[] = {{nan, nan, nan, nan}, {inf, -inf, 0.0f, 1.0f}};
+    mat4 poisoned = mat4Identity();
+    poisoned.m12 = nan;
+    poisoned.m5 = inf;
+
+    // Transparent where a quad could cover the pixels looked at below.
+    const vec4 clear{1.0f, 1.0f, 1.0f, 0.0f};
+
+    int quads = 0;
+    auto both = [&](vec2 pos, vec2 size, vec4 colour) {
+        draw_quad(pos, size, colour);
+        draw_texture(fallback, pos, size, colour);
+        quads++;
+    };
+    for (const vec2& p : positions)
+        both(p, vec2{20.0f, 20.0f}, clear);
+    for (const vec2& s : sizes)
+        both(vec2{400.0f, 300.0f}, s, clear);
+    for (const vec4& c : colours)
+        both(vec2{700.0f, 500.0f}, vec2{20.0f, 20.0f}, c);
+    draw_quad_trans(poisoned, clear);
+    draw_texture_trans(fallback, poisoned, clear);
+    quads++;
+    // Zero sizes cover nothing; a negative size mirrors the quad.
+    both(vec2{100.0f, 500.0f}, vec2{0.0f, 0.0f}, kGreen);
+    both(vec2{150.0f, 500.0f}, vec2{0.0f, 30.0f}, kGreen);
+    draw_quad(vec2{600.0f, 100.0f}, vec2{-40.0f, -40.0f}, kGreen);
+    quads++;
+
+    flush();
+    for (RenderBatch* b : {quad_batch, texture_quad_batch}) {
+        EXPECT_EQ(b->stats.draw_calls, 1u);
+        EXPECT_EQ(b->vertex_count, 0u);
+    }
+    EXPECT_EQ(quad_batch->stats.total_verts, 6u * quads);
+    EXPECT_EQ(texture_quad_batch->stats.total_verts, 6u * (quads - 1));
+
+    EXPECT_TRUE(near(read_pixel(100, 500), kBlackPixel)) << text_of(read_pixel(100, 500));
+    EXPECT_TRUE(near(read_pixel(150, 500), kBlackPixel)) << text_of(read_pixel(150, 500));
+    EXPECT_TRUE(near(read_pixel(600, 100), kGreenPixel)) << text_of(read_pixel(600, 100));
+    end_frame();
+
+    // The next frame draws as if nothing had happened.
+    begin_frame();
+    draw_quad(vec2{200.0f, 200.0f}, vec2{40.0f, 40.0f}, kGreen);
+    draw_texture(fallback, vec2{500.0f, 400.0f}, vec2{40.0f, 40.0f}, kWhite);
+    flush();
+    EXPECT_TRUE(near(read_pixel(200, 200), kGreenPixel)) << text_of(read_pixel(200, 200));
+    EXPECT_TRUE(near(read_pixel(490, 390), kBlackPixel)) << text_of(read_pixel(490, 390));
+    EXPECT_TRUE(near(read_pixel(510, 390), Rgba{255, 0, 255, 255}))
+        << text_of(read_pixel(510, 390));
+    EXPECT_TRUE(near(read_pixel(300, 300), kBlackPixel)) << text_of(read_pixel(300, 300));
+}
+
+// Colours reach the screen clamped to 0..1, alpha included (before blending).
+TEST_F(Scene, ColoursOutsideZeroToOneAreClampedOnScreen)
+{
+    draw_quad(vec2{200.0f, 200.0f}, vec2{50.0f, 50.0f}, vec4{2.0f, -1.0f, 0.5f, 3.0f});
+    draw_quad(vec2{300.0f, 200.0f}, vec2{50.0f, 50.0f}, vec4{1.0f, 1.0f, 1.0f, -2.0f});
+    // The checkerboard's magenta (1, 0, 1) times the tint; its black stays black.
+    draw_texture(fallback, vec2{500.0f, 200.0f}, vec2{100.0f, 100.0f},
+                 vec4{0.5f, 4.0f, 7.0f, 9.0f});
+    flush();
+    struct Probe {
+        int x, y;
+        Rgba want;
+    } probes[] = {
+        {200, 200, {255, 0, 128, 255}},
+        {300, 200, {0, 0, 0, 255}}, // alpha 0: nothing over the black
+        {475, 175, {0, 0, 0, 255}},
+        {525, 175, {128, 0, 255, 255}},
+        {475, 225, {128, 0, 255, 255}},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(read_pixel(p.x, p.y), p.want))
+            << p.x << ", " << p.y << ": " << text_of(read_pixel(p.x, p.y)) << ", want "
+            << text_of(p.want);
+}
+
+// Texture names are not checked: a bad one is a GL error, printed by the
+// debug output, and everything else carries on.
+TEST_F(Scene, TextureNameThatIsNotATexturePrintsTheGlErrorAndDrawingGoesOn)
+{
+    expect_gl_errors();
+    GLuint reserved = 0; // a name, but no texture object behind it yet
+    glGenTextures(1, &reserved);
+    GLuint deleted = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &deleted);
+    glDeleteTextures(1, &deleted);
+    struct Case {
+        const char* name;
+        uint32_t texture;
+        bool error;
+    } cases[] = {
+        {"never made", 0x7FFFFF00u, true},
+        {"only reserved", reserved, true},
+        {"deleted", deleted, true},
+        {"zero", 0, false}, // unbinds the unit: legal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(glIsTexture(c.texture));
+        begin_frame();
+        const std::string out = capture_stdout([&] {
+            draw_texture(c.texture, vec2{100.0f, 100.0f}, vec2{40.0f, 40.0f}, kWhite);
+            draw_texture(fallback, vec2{300.0f, 300.0f}, vec2{40.0f, 40.0f}, kWhite);
+            flush();
+            glFinish();
+        });
+        EXPECT_EQ(texture_quad_batch->stats.draw_calls, 1u);
+        EXPECT_EQ(texture_quad_batch->stats.total_verts, 12u);
+        if (c.error) {
+            ASSERT_FALSE(out.empty());
+            for (const std::string& line : split_lines(out))
+                EXPECT_EQ(line.rfind("[API] ERROR (HIGH): ", 0), 0u) << line;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+        // The quad after the bad one shows its own texture.
+        EXPECT_TRUE(near(read_pixel(290, 290), kBlackPixel)) << text_of(read_pixel(290, 290));
+        EXPECT_TRUE(near(read_pixel(310, 290), Rgba{255, 0, 255, 255}))
+            << text_of(read_pixel(310, 290));
+        end_frame();
+    }
+}
+
+// --- window faults -----------------------------------------------------------
+
+// A minimised window has a 0 x 0 framebuffer and window size: frames go on,
+// the camera's matrices become non-finite, nothing is drawn, and drawing
+// works again once the size is back.
+TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
+{
+    auto frame = [&](bool check_drawn) {
+        begin_frame();
+        draw_quad(vec2{400.0f, 300.0f}, vec2{100.0f, 100.0f}, kGreen);
+        draw_texture(fallback, vec2{100.0f, 100.0f}, vec2{60.0f, 60.0f}, kWhite);
+        flush();
+        if (check_drawn) {
+            EXPECT_TRUE(near(read_pixel(400, 300), kGreenPixel)) << text_of(read_pixel(400, 300));
+            EXPECT_TRUE(near(read_pixel(110, 80), Rgba{255, 0, 255, 255}))
+                << text_of(read_pixel(110, 80));
+        }
+        end_frame();
+    };
+    frame(true);
+
+    fake_zero_window = true;
+    framebuffer_size_callback(window, 0, 0);
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 0, 0}));
+    for (int projection : {CAMERA_ORTHOGRAPHIC, CAMERA_PERSPECTIVE, CAMERA_ORTHOGRAPHIC}) {
+        camera->projection = projection;
+        for (int i = 0; i < 5; i++) {
+            frame(false);
+            EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 0, 0}));
+        }
+    }
+    EXPECT_FALSE(std::isfinite(camera->m->projection.m0)) << "the size really was 0 x 0";
+    // Nothing was drawn over the clear colour.
+    EXPECT_TRUE(near(read_pixel(400, 300), kBlackPixel)) << text_of(read_pixel(400, 300));
+
+    fake_zero_window = false;
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    framebuffer_size_callback(window, width, height);
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, width, height}));
+    frame(true);
+    frame(true);
+    EXPECT_FALSE(glfwWindowShouldClose(window));
+}
+
+// 200 resizes with events and frames between them: the viewport and the
+// camera end at the last size, and quads land where the caller put them.
+TEST_F(Scene, ResizeStormLeavesViewportAndCameraAtTheFinalSize)
+{
+    for (int i = 0; i < 200; i++) {
+        glfwSetWindowSize(window, 200 + (i * 37) % 900, 150 + (i * 53) % 700);
+        glfwPollEvents();
+        begin_frame();
+        draw_quad(vec2{50.0f, 50.0f}, vec2{20.0f, 20.0f}, kGreen);
+        flush();
+        end_frame();
+    }
+    const int final_width = 1000;
+    const int final_height = 700;
+    glfwSetWindowSize(window, final_width, final_height);
+    int width = 0, height = 0;
+    for (int i = 0; i < 500; i++) {
+        glfwPollEvents();
+        glfwGetFramebufferSize(window, &width, &height);
+        if (width == final_width && height == final_height)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(width, final_width);
+    ASSERT_EQ(height, final_height);
+    // Events of earlier sizes that were still queued are all handled now.
+    for (int i = 0; i < 20; i++) {
+        glfwPollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, final_width, final_height}));
+
+    begin_frame();
+    draw_quad(vec2{980.0f, 680.0f}, vec2{20.0f, 20.0f}, kGreen);
+    draw_quad(vec2{10.0f, 10.0f}, vec2{20.0f, 20.0f}, kGreen);
+    flush();
+    for (auto [x, y] : {std::pair{975, 675}, std::pair{989, 689}, std::pair{5, 5}})
+        EXPECT_TRUE(near(read_pixel(x, y, final_height), kGreenPixel))
+            << x << ", " << y << ": " << text_of(read_pixel(x, y, final_height));
+    for (auto [x, y] : {std::pair{965, 675}, std::pair{975, 665}, std::pair{25, 5}})
+        EXPECT_TRUE(near(read_pixel(x, y, final_height), kBlackPixel))
+            << x << ", " << y << ": " << text_of(read_pixel(x, y, final_height));
+}
+
+// Key events go to the focused window, so the probe gets an X server of its
+// own (other tests' windows must not take the focus).
+TEST(WindowFaults, EscapeHeldOverManyFramesSetsTheFlagEveryFrameAndReleaseKeepsIt)
+{
+    const std::string script =
+        "\"" PROBE_PATH "\" hold-escape & pid=$!; "
+        "wid=$(timeout 20 xdotool search --sync --pid $pid | head -n1); "
+        "xdotool windowfocus --sync $wid keydown Escape; sleep 0.5; xdotool keyup Escape; "
+        "wait $pid";
+    ProcessResult r = run_on_own_display({"bash", "-c", script});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    int held = 0, held_set = 0, kept = 0;
+    ASSERT_EQ(sscanf(r.out.c_str(),
+                     "held: %d frames, flag set in %d\nreleased: 20 frames, flag "
+                     "kept in %d\n",
+                     &held, &held_set, &kept),
+              3)
+        << r.out;
+    EXPECT_GE(held, 5) << r.out;
+    EXPECT_EQ(held_set, held) << r.out;
+    EXPECT_EQ(kept, 20) << r.out;
+}
+
+// --- long runs ---------------------------------------------------------------
+
+// Frames of textured quads through the batch: once warm, resident memory
+// stays where it is. BATCH2D_SOAK_QUADS sets the number of quads.
+TEST_F(Scene, ManyFramesOfTexturedQuadsKeepResidentMemoryFlat)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's quarantine grows resident memory by design";
+#endif
+    long quads = 1000000;
+    if (const char* env = getenv("BATCH2D_SOAK_QUADS"))
+        quads = std::atol(env);
+    const int per_frame = 2000;
+    const long frames = std::max(10L, quads / per_frame);
+    const long warm = frames / 10;
+    uint32_t textures[4] = {fallback};
+    for (int i = 1; i < 4; i++)
+        capture_stdout([&] { textures[i] = load_texture("assets/cat.png"); });
+
+    std::vector<std::pair<long, long>> samples; // (quads so far, VmRSS kB)
+    for (long f = 0; f < frames; f++) {
+        begin_frame();
+        for (int i = 0; i < per_frame; i++) {
+            const float x = (float)((f * 7 + i * 13) % 800);
+            const float y = (float)((f * 3 + i * 29) % 600);
+            draw_texture(textures[i & 3], vec2{x, y}, vec2{4.0f, 4.0f}, kWhite);
+        }
+        flush();
+        end_frame();
+        if ((f + 1) % warm == 0) {
+            glFinish();
+            samples.emplace_back((f + 1) * per_frame, status_kb("VmRSS"));
+        }
+    }
+    ASSERT_GE(samples.size(), 10u);
+    for (const auto& [n, rss] : samples)
+        printf("quads %ld: VmRSS %ld kB\n", n, rss);
+    const long growth = samples.back().second - samples.front().second;
+    printf("growth after warm-up: %ld kB over %ld quads\n", growth,
+           samples.back().first - samples.front().first);
+    // At the default count, a third of a byte kept per quad would show (ten
+    // bytes per draw call, 600 per frame).
+    EXPECT_LT(growth, 256);
+}
