@@ -8,6 +8,9 @@
 
 static bool recording = false;
 static std::vector<std::string> calls;
+// GL calls in progress on this thread: the pre-hook enters, the post-hook
+// leaves. Lets allocation counters tell the driver's allocations apart.
+static thread_local int gl_call_depth = 0;
 
 // Argument kinds after default promotion: u unsigned, i int, l long
 // (GLintptr, GLsizeiptr), b GLboolean (promoted to int), p pointer,
@@ -63,6 +66,7 @@ std::string trace_ptr(const void* p)
 
 static void pre_call(const char* name, GLADapiproc, int len_args, ...)
 {
+    gl_call_depth++;
     if (!recording)
         return;
     std::string call = std::string(name) + "(";
@@ -92,12 +96,25 @@ static void pre_call(const char* name, GLADapiproc, int len_args, ...)
     calls.push_back(call + ")");
 }
 
-static void post_call(void*, const char*, GLADapiproc, int, ...) {}
+static void post_call(void*, const char*, GLADapiproc, int, ...)
+{
+    gl_call_depth--;
+}
 
-void trace_begin()
+void trace_install_hooks()
 {
     gladSetGLPreCallback(pre_call);
     gladSetGLPostCallback(post_call);
+}
+
+bool trace_inside_gl_call()
+{
+    return gl_call_depth > 0;
+}
+
+void trace_begin()
+{
+    trace_install_hooks();
     calls.clear();
     recording = true;
 }

@@ -15,4 +15,11 @@ std::vector<std::string> trace_end();
 // "ptr:0x..." for a pointer, as the trace prints it.
 std::string trace_ptr(const void* p);
 
+// Installs the loader hooks without recording (trace_begin does it too), so
+// that trace_inside_gl_call works.
+void trace_install_hooks();
+// True while this thread is inside a GL call made through the loader: from
+// the pre-hook to the post-hook, the driver's own work included.
+bool trace_inside_gl_call();
+
 #endif

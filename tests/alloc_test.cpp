@@ -1,0 +1,293 @@
+// Drawing allocates nothing: after warm-up, frames of textured and coloured
+// quads, the camera update and the global flush make no heap allocation of
+// the library's own.
+//
+// This executable replaces malloc, calloc, realloc and the aligned
+// allocators with counting versions that forward to glibc. Counting is armed
+// only on the test's thread and only around library calls; an allocation
+// made while that thread is inside a GL call (the loader's pre-hook to its
+// post-hook) is the driver's and is counted apart; so is one made inside the
+// window-system query that update_camera must make every frame
+// (glfwGetWindowSize, an X round trip whose reply buffers Xlib allocates),
+// which the link wraps (-Wl,--wrap=glfwGetWindowSize).
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "batch.h"
+#include "camera.h"
+#include "gl_trace.h"
+#include "quad.h"
+#include "support.h"
+#include "textures.h"
+#include "uniform_buffer.h"
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+}
+
+namespace {
+
+thread_local bool armed = false;
+thread_local int window_system_depth = 0;
+long own_allocations = 0;           // armed thread, outside GL and GLFW calls
+long driver_allocations = 0;        // armed thread, inside GL calls
+long window_system_allocations = 0; // armed thread, inside glfwGetWindowSize
+
+void note_allocation()
+{
+    if (!armed)
+        return;
+    if (window_system_depth > 0)
+        window_system_allocations++;
+    else if (trace_inside_gl_call())
+        driver_allocations++;
+    else
+        own_allocations++;
+}
+
+// Counts the allocations of this thread while it lives.
+struct Armed {
+    Armed() { armed = true; }
+    ~Armed() { armed = false; }
+};
+
+void reset_counts()
+{
+    own_allocations = 0;
+    driver_allocations = 0;
+    window_system_allocations = 0;
+}
+
+} // namespace
+
+extern "C" void __real_glfwGetWindowSize(GLFWwindow* window, int* width, int* height);
+
+extern "C" void __wrap_glfwGetWindowSize(GLFWwindow* window, int* width, int* height)
+{
+    window_system_depth++;
+    __real_glfwGetWindowSize(window, width, height);
+    window_system_depth--;
+}
+
+extern "C" void* malloc(size_t size) noexcept
+{
+    note_allocation();
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(size_t count, size_t size) noexcept
+{
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* block, size_t size) noexcept
+{
+    note_allocation();
+    return __libc_realloc(block, size);
+}
+
+extern "C" void* memalign(size_t alignment, size_t size) noexcept
+{
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" void* aligned_alloc(size_t alignment, size_t size) noexcept
+{
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" int posix_memalign(void** out, size_t alignment, size_t size) noexcept
+{
+    note_allocation();
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* block = __libc_memalign(alignment, size);
+    if (block == nullptr)
+        return ENOMEM;
+    *out = block;
+    return 0;
+}
+
+namespace {
+
+// Calls through a volatile pointer, so that the compiler cannot drop an
+// allocation whose result is unused.
+template <typename F>
+F* opaque(F* fn)
+{
+    F* volatile p = fn;
+    return p;
+}
+
+struct AllocatorCase {
+    const char* name;
+    void (*allocate_and_free)();
+};
+
+const AllocatorCase allocator_cases[] = {
+    {"malloc", [] { free(opaque(&malloc)(24)); }},
+    {"calloc", [] { free(opaque(&calloc)(3, 8)); }},
+    {"realloc", [] { free(opaque(&realloc)(nullptr, 24)); }},
+    {"posix_memalign",
+     [] {
+         void* p = nullptr;
+         if (opaque(&posix_memalign)(&p, 64, 24) == 0)
+             free(p);
+     }},
+    {"operator new",
+     [] {
+         void* (*allocate)(size_t) = &::operator new;
+         void* p = opaque(allocate)(24);
+         ::operator delete(p);
+     }},
+};
+
+TEST(AllocationCounter, CountsEachAllocatorOnTheArmedThread)
+{
+    for (const AllocatorCase& c : allocator_cases) {
+        reset_counts();
+        {
+            Armed armed_scope;
+            c.allocate_and_free();
+        }
+        EXPECT_EQ(own_allocations, 1) << c.name;
+        EXPECT_EQ(driver_allocations, 0) << c.name;
+    }
+}
+
+TEST(AllocationCounter, IgnoresUnarmedCodeAndOtherThreads)
+{
+    reset_counts();
+    free(opaque(&malloc)(24));
+    // The other thread allocates while this one is armed.
+    std::atomic<int> stage{0};
+    std::thread other([&stage] {
+        while (stage.load() != 1) {
+        }
+        free(opaque(&malloc)(24));
+        stage.store(2);
+    });
+    {
+        Armed armed_scope;
+        stage.store(1);
+        while (stage.load() != 2) {
+        }
+    }
+    other.join();
+    EXPECT_EQ(own_allocations, 0);
+    EXPECT_EQ(driver_allocations, 0);
+}
+
+TEST(AllocationCounter, CountsAllocationsInsideGlCallsAsTheDriversOwn)
+{
+    test_window();
+    trace_install_hooks();
+    const char* source = "#version 460 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+    reset_counts();
+    {
+        Armed armed_scope;
+        GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glDeleteShader(shader);
+    }
+    EXPECT_EQ(own_allocations, 0);
+    EXPECT_GT(driver_allocations, 0) << "compiling a shader allocates in the driver";
+}
+
+// The library's part of one frame: camera and uniform buffer, textured quads
+// over four textures (three early submissions for running out of slots),
+// coloured quads (one early submission for a full batch), both transform
+// entry points, and the global flush.
+struct Scene {
+    Window window = nullptr;
+    Camera* camera = nullptr;
+    UniformBuffer* buffer = nullptr;
+    Texture textures[4] = {};
+    uint32_t seed = 0x2545F491u;
+
+    float next(uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)((seed >> 8) % range);
+    }
+};
+
+void library_frame(Scene& scene)
+{
+    update_camera(scene.camera, scene.window);
+    set_uniform_data(scene.buffer, scene.camera->m);
+    const vec4 white = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 100; i++) {
+        float x = scene.next(768), y = scene.next(568);
+        draw_texture(scene.textures[i % 4], vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f},
+                     white);
+    }
+    mat4 transform = {40.0f, 0.0f, 0.0f, 100.0f, 0.0f, 40.0f, 0.0f, 100.0f,
+                      0.0f,  0.0f, 1.0f, 0.0f,   0.0f, 0.0f, 0.0f, 1.0f};
+    draw_texture_trans(scene.textures[1], transform, white);
+    const vec4 orange = {0.9f, 0.5f, 0.1f, 0.5f};
+    for (int i = 0; i < 500; i++) {
+        float x = scene.next(768), y = scene.next(568);
+        draw_quad(vec2{x + 4.0f, y + 4.0f}, vec2{8.0f, 8.0f}, orange);
+    }
+    draw_quad_trans(transform, orange);
+    flush();
+}
+
+TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
+{
+    Scene scene;
+    scene.window = test_window();
+    trace_install_hooks();
+    setup_textures();
+    setup_quads();
+    scene.camera = create_camera(vec2{0.0f, 0.0f});
+    scene.buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    for (Texture& t : scene.textures)
+        t = load_texture("assets/cat.png");
+
+    auto frame = [&](bool count) {
+        glfwPollEvents();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (count) {
+            Armed armed_scope;
+            library_frame(scene);
+        } else {
+            library_frame(scene);
+        }
+        glFinish();
+        glfwSwapBuffers(scene.window);
+    };
+
+    for (int i = 0; i < 30; i++)
+        frame(false);
+    reset_counts();
+    for (int i = 0; i < 1000; i++)
+        frame(true);
+
+    EXPECT_EQ(own_allocations, 0) << "allocations of the library in 1000 frames";
+    // The counter was live: the driver's allocations during the same calls
+    // reached it and were told apart.
+    EXPECT_GT(driver_allocations, 0);
+    EXPECT_GT(window_system_allocations, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+} // namespace
