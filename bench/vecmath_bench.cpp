@@ -6,7 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 // The unit quad as two triangles, in drawing order.
 const vec3 kQuadCorners[6] = {
@@ -31,7 +32,8 @@ BENCHMARK(BM_mat4Multiply);
 
 void BM_vec3Transform(benchmark::State& state)
 {
-    mat4 transform = mat4Multiply(mat4Scale(64.0f, 32.0f, 1.0f), mat4Translate(100.0f, 50.0f, 0.0f));
+    mat4 transform =
+        mat4Multiply(mat4Scale(64.0f, 32.0f, 1.0f), mat4Translate(100.0f, 50.0f, 0.0f));
     vec3 point = {0.5f, -0.5f, 0.0f};
     for (auto _ : state) {
         benchmark::DoNotOptimize(transform);
@@ -64,4 +66,4 @@ void BM_QuadTransform(benchmark::State& state)
 }
 BENCHMARK(BM_QuadTransform);
 
-}  // namespace
+} // namespace

@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pixels != nullptr) {
         // Read every byte the loader hands on: uninitialised or out-of-bounds
         // pixels show up under the sanitizers here.
-        volatile unsigned sum = 0;
+        unsigned sum = 0;
         for (size_t i = 0; i < (size_t)width * (size_t)height * 4; i++)
             sum += pixels[i];
+        volatile unsigned sink = sum;
+        (void)sink;
         stbi_image_free(pixels);
     } else {
         (void)stbi_failure_reason();

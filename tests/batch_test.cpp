@@ -20,11 +20,8 @@
 static std::string trace_arg(const void* p) { return trace_ptr(p); }
 static std::string trace_arg(std::nullptr_t) { return "null"; }
 template <typename T>
-    requires std::is_integral_v<T>
-static std::string trace_arg(T value)
-{
-    return std::to_string(value);
-}
+requires std::is_integral_v<T>
+static std::string trace_arg(T value) { return std::to_string(value); }
 
 // One traced call as gl_trace prints it.
 template <typename... Args>
@@ -54,24 +51,23 @@ static uint32_t colour_program()
 {
     uint32_t program = 0;
     capture_stdout([&] {
-        program = load_shader_program(
-            compile_shader_text("colour.vert",
-                                "#version 460 core\n"
-                                "layout(location = 0) in vec3 position;\n"
-                                "layout(location = 1) in vec4 colour;\n"
-                                "out vec4 v_colour;\n"
-                                "void main() {\n"
-                                "    v_colour = colour;\n"
-                                "    gl_Position = vec4(position, 1.0);\n"
-                                "}\n",
-                                GL_VERTEX_SHADER),
-            compile_shader_text("colour.frag",
-                                "#version 460 core\n"
-                                "in vec4 v_colour;\n"
-                                "out vec4 frag;\n"
-                                "void main() { frag = v_colour; }\n",
-                                GL_FRAGMENT_SHADER),
-            0);
+        program = load_shader_program(compile_shader_text("colour.vert",
+                                                          "#version 460 core\n"
+                                                          "layout(location = 0) in vec3 position;\n"
+                                                          "layout(location = 1) in vec4 colour;\n"
+                                                          "out vec4 v_colour;\n"
+                                                          "void main() {\n"
+                                                          "    v_colour = colour;\n"
+                                                          "    gl_Position = vec4(position, 1.0);\n"
+                                                          "}\n",
+                                                          GL_VERTEX_SHADER),
+                                      compile_shader_text("colour.frag",
+                                                          "#version 460 core\n"
+                                                          "in vec4 v_colour;\n"
+                                                          "out vec4 frag;\n"
+                                                          "void main() { frag = v_colour; }\n",
+                                                          GL_FRAGMENT_SHADER),
+                                      0);
     });
     return program;
 }
@@ -236,8 +232,8 @@ TEST(Batch, BindAttribsSetsOffsetsFromEarlierAttributesAndSummedStride)
         for (uint32_t i = 0; i < c.layout.size(); i++) {
             const VertexAttrib& a = c.layout[i];
             expected.push_back(call("glEnableVertexArrayAttrib", batch->vao, i));
-            expected.push_back(call("glVertexArrayAttribFormat", batch->vao, i, a.count,
-                                    a.type, GL_FALSE, c.offsets[i]));
+            expected.push_back(call("glVertexArrayAttribFormat", batch->vao, i, a.count, a.type,
+                                    GL_FALSE, c.offsets[i]));
             expected.push_back(call("glVertexArrayAttribBinding", batch->vao, i, 0));
         }
         expected.push_back(
@@ -246,8 +242,8 @@ TEST(Batch, BindAttribsSetsOffsetsFromEarlierAttributesAndSummedStride)
 
         // And the driver took it: the vertex array now describes the layout.
         for (uint32_t i = 0; i < c.layout.size(); i++) {
-            GLint enabled = 0, size = 0, type = 0, normalized = -1, integer = -1,
-                  offset = -1, binding = -1;
+            GLint enabled = 0, size = 0, type = 0, normalized = -1, integer = -1, offset = -1,
+                  binding = -1;
             glGetVertexArrayIndexediv(batch->vao, i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
             glGetVertexArrayIndexediv(batch->vao, i, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
             glGetVertexArrayIndexediv(batch->vao, i, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
@@ -292,10 +288,10 @@ TEST(Batch, NeedsFlushWhenTheNewVerticesWouldReachCapacity)
         size_t vertex_size;
         bool expected;
     } cases[] = {
-        {2494, 6, 2500, 28, true},   // exactly full counts as full
+        {2494, 6, 2500, 28, true}, // exactly full counts as full
         {2495, 6, 2500, 28, true},
-        {2490, 6, 2500, 28, false},  // 2496 < 2500
-        {2493, 6, 2500, 28, false},  // 2499
+        {2490, 6, 2500, 28, false}, // 2496 < 2500
+        {2493, 6, 2500, 28, false}, // 2499
         {0, 0, 0, 28, true},
         {0, 0, 1, 28, false},
         {0, 1, 1, 28, true},
@@ -437,8 +433,7 @@ TEST(Flush, GlobalFlushTakesAnEmptyBatchThroughEveryStep)
     flush();
     Calls calls = trace_end();
     Calls expected = submission(batch, 0);
-    expected.insert(expected.begin() + 1,
-                    call("glGetIntegerv", GL_CURRENT_PROGRAM, &view.program));
+    expected.insert(expected.begin() + 1, call("glGetIntegerv", GL_CURRENT_PROGRAM, &view.program));
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(view.calls, 1);
     EXPECT_EQ(view.program, (GLint)batch->shader);
@@ -475,10 +470,7 @@ static std::vector<int> flushed_ids;
 static uint32_t late_program = 0;
 static RenderBatch* late_batch = nullptr;
 
-static void note_flush(RenderBatch* batch)
-{
-    flushed_ids.push_back(*(int*)batch->data);
-}
+static void note_flush(RenderBatch* batch) { flushed_ids.push_back(*(int*)batch->data); }
 
 // The first time it runs it creates a batch, which the same flush must reach.
 static void note_flush_and_create(RenderBatch* batch)

@@ -33,7 +33,8 @@ extern "C" void glfwGetFramebufferSize(GLFWwindow* window, int* width, int* heig
     real(window, width, height);
 }
 
-namespace {
+namespace
+{
 
 std::vector<uint32_t> bits(const void* data, size_t floats)
 {
@@ -64,8 +65,8 @@ void resize_window(Window window, int width, int height)
 }
 
 const std::vector<float> kView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -3, 1};
-const std::vector<float> kOrtho800x600 = {0.0025f, 0, 0, 0, 0, -0.0033333334f, 0, 0,
-                                          0, 0, -0.002f, 0, -1, 1, -1, 1};
+const std::vector<float> kOrtho800x600 = {
+    0.0025f, 0, 0, 0, 0, -0.0033333334f, 0, 0, 0, 0, -0.002f, 0, -1, 1, -1, 1};
 
 // Top-left entry of the 45 degree perspective for a width / height aspect:
 // 0.2 / (2r) with r = t * aspect, 2r rounded to single precision.
@@ -121,8 +122,8 @@ TEST(Camera, PerspectiveUpdateGivesExactColumnMajorMatrices)
     camera->projection = CAMERA_PERSPECTIVE;
 
     // The stored floats for a square window.
-    const std::vector<float> square = {2.4142134f, 0, 0, 0, 0, 2.4142134f, 0, 0,
-                                       0, 0, -1.002002f, -1, 0, 0, -0.2002002f, 0};
+    const std::vector<float> square = {2.4142134f, 0,          0,  0, 0, 2.4142134f,  0, 0, 0,
+                                       0,          -1.002002f, -1, 0, 0, -0.2002002f, 0};
     // Only the top-left entry depends on the aspect, which is taken in double
     // precision (302 / 300 in single precision would round it differently).
     const int sizes[][2] = {{800, 600}, {600, 600}, {302, 300}};
@@ -143,8 +144,7 @@ TEST(Camera, PerspectiveUpdateGivesExactColumnMajorMatrices)
     }
     // The single-precision formulas behind the depth entries.
     EXPECT_EQ(bits({-(100.0f + 0.1f) / (float)(100.0 - (double)0.1f)}), bits({-1.002002f}));
-    EXPECT_EQ(bits({-(100.0f * 0.1f * 2.0f) / (float)(100.0 - (double)0.1f)}),
-              bits({-0.2002002f}));
+    EXPECT_EQ(bits({-(100.0f * 0.1f * 2.0f) / (float)(100.0 - (double)0.1f)}), bits({-0.2002002f}));
 }
 
 TEST(Camera, OrthographicFollowsTheWindowSizeAfterAResize)
@@ -153,8 +153,8 @@ TEST(Camera, OrthographicFollowsTheWindowSizeAfterAResize)
     Camera* camera = create_camera(vec2{0.0f, 0.0f});
     resize_window(window, 640, 400);
     update_camera(camera, window);
-    const std::vector<float> expected = {2.0f / 640.0f, 0, 0, 0, 0, 2.0f / -400.0f, 0, 0,
-                                         0, 0, -0.002f, 0, -1, 1, -1, 1};
+    const std::vector<float> expected = {
+        2.0f / 640.0f, 0, 0, 0, 0, 2.0f / -400.0f, 0, 0, 0, 0, -0.002f, 0, -1, 1, -1, 1};
     EXPECT_EQ(bits(&camera->m->projection, 16), bits(expected));
 }
 
@@ -278,9 +278,9 @@ TEST(UniformBuffer, EveryUploadCopiesTheWholeSize)
     trace_begin();
     set_uniform_data(buffer, second.data());
     std::vector<std::string> calls = trace_end();
-    EXPECT_EQ(calls, (std::vector<std::string>{"glNamedBufferSubData(" +
-                                               std::to_string(buffer->ubo) + ", 0, 64, " +
-                                               trace_ptr(second.data()) + ")"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"glNamedBufferSubData(" + std::to_string(buffer->ubo) +
+                                        ", 0, 64, " + trace_ptr(second.data()) + ")"}));
     std::vector<uint8_t> gpu(64, 0);
     glGetNamedBufferSubData(buffer->ubo, 0, 64, gpu.data());
     EXPECT_EQ(gpu, std::vector<uint8_t>(second.begin(), second.begin() + 64));

@@ -20,7 +20,7 @@ static void report_glfw_state()
 }
 
 static ProbeScenario window_creation_fails{"window-creation-fails", [] {
-    atexit(report_glfw_state);
-    init_gl(9, 9); // no driver offers a 9.9 context
-    create_window(100, 100, "probe");
-}};
+                                               atexit(report_glfw_state);
+                                               init_gl(9, 9); // no driver offers a 9.9 context
+                                               create_window(100, 100, "probe");
+                                           }};

@@ -15,7 +15,8 @@
 #include "support.h"
 #include "uniform_buffer.h"
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -37,8 +38,9 @@ const QuadVertex* pending(const RenderBatch* batch)
 }
 
 // A window, the quad batch and a camera on binding 0, with a black screen.
-class QuadScene : public testing::Test {
-protected:
+class QuadScene : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         window = test_window();
@@ -62,10 +64,7 @@ protected:
 };
 
 // Colours of exact 8-bit values, so opaque pixels compare exactly.
-vec4 color8(int r, int g, int b)
-{
-    return vec4{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
-}
+vec4 color8(int r, int g, int b) { return vec4{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
 
 std::string rgb_text(Rgba p)
 {
@@ -74,10 +73,7 @@ std::string rgb_text(Rgba p)
     return buf;
 }
 
-bool same_rgb(Rgba a, Rgba b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
+bool same_rgb(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 std::vector<Rgba> read_framebuffer()
 {
@@ -104,9 +100,11 @@ TEST(QuadSetup, PrintsFragmentFirstCompileThenVertexFirstAttachLinkDelete)
 
     int frag = 0;
     int vert = 0;
-    ASSERT_EQ(sscanf(lines[0].c_str(), "[Shader %d, assets/quad.frag] Compiled successfully", &frag), 1)
+    ASSERT_EQ(
+        sscanf(lines[0].c_str(), "[Shader %d, assets/quad.frag] Compiled successfully", &frag), 1)
         << lines[0];
-    ASSERT_EQ(sscanf(lines[1].c_str(), "[Shader %d, assets/quad.vert] Compiled successfully", &vert), 1)
+    ASSERT_EQ(
+        sscanf(lines[1].c_str(), "[Shader %d, assets/quad.vert] Compiled successfully", &vert), 1)
         << lines[1];
     ASSERT_NE(quad_batch, nullptr);
     int program = (int)quad_batch->shader;
@@ -185,8 +183,8 @@ TEST_F(QuadScene, DrawQuadWritesCornersScaledAroundCentreWithoutGlCalls)
     EXPECT_TRUE(calls.empty()) << calls.front();
 
     ASSERT_EQ(quad_batch->vertex_count, 6u);
-    const float expected[6][3] = {{90, 55, 0},  {90, 45, 0},  {110, 45, 0},
-                                  {90, 55, 0},  {110, 45, 0}, {110, 55, 0}};
+    const float expected[6][3] = {{90, 55, 0}, {90, 45, 0},  {110, 45, 0},
+                                  {90, 55, 0}, {110, 45, 0}, {110, 55, 0}};
     const QuadVertex* v = pending(quad_batch);
     for (int i = 0; i < 6; i++) {
         SCOPED_TRACE("vertex " + std::to_string(i));
@@ -239,8 +237,8 @@ TEST_F(QuadScene, Holds416QuadsAndThe417thSubmitsThemFirst)
     const std::string vao = std::to_string(b->vao);
     std::vector<std::string> expected = {
         "glUseProgram(" + std::to_string(b->shader) + ")",
-        "glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 69888, " +
-            trace_ptr(b->vertices) + ")",
+        "glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 69888, " + trace_ptr(b->vertices) +
+            ")",
         "glBindVertexArray(" + vao + ")",
         "glDrawArrays(4, 0, 2496)",
         "glBindVertexArray(0)",
@@ -275,27 +273,26 @@ TEST_F(QuadScene, FillsExactlyThePixelsOfItsRectangle)
         {{5, 5}, {10, 10}, 0, 0, 9, 9, {10, 200, 30, 255}}, // the top-left corner
         {{400.5f, 300.5f}, {1, 1}, 400, 300, 400, 300, {40, 50, 255, 255}},
         {{700, 500}, {-60, 40}, 670, 480, 729, 519, {255, 255, 255, 255}}, // mirrored
-        {{790, 595}, {20, 10}, 780, 590, 799, 599, {77, 0, 177, 255}}, // bottom-right
+        {{790, 595}, {20, 10}, 780, 590, 799, 599, {77, 0, 177, 255}},     // bottom-right
     };
     const Rgba background{0, 0, 0, 255};
     for (const Case& c : cases)
-        draw_quad(c.pos, c.size, vec4{c.color.r / 255.0f, c.color.g / 255.0f,
-                                      c.color.b / 255.0f, 1.0f});
+        draw_quad(c.pos, c.size,
+                  vec4{c.color.r / 255.0f, c.color.g / 255.0f, c.color.b / 255.0f, 1.0f});
     flush();
 
     for (const Case& c : cases) {
         SCOPED_TRACE("quad at " + std::to_string(c.pos.x) + ", " + std::to_string(c.pos.y));
         const int mid_x = (c.left + c.right) / 2;
         const int mid_y = (c.top + c.bottom) / 2;
-        const int inside[][2] = {{mid_x, mid_y},      {c.left, mid_y},   {c.right, mid_y},
-                                 {mid_x, c.top},      {mid_x, c.bottom}, {c.left, c.top},
+        const int inside[][2] = {{mid_x, mid_y},     {c.left, mid_y},   {c.right, mid_y},
+                                 {mid_x, c.top},     {mid_x, c.bottom}, {c.left, c.top},
                                  {c.right, c.bottom}};
         for (const auto& p : inside)
             EXPECT_TRUE(same_rgb(read_pixel(p[0], p[1]), c.color))
-                << "inside at " << p[0] << ", " << p[1] << ": "
-                << rgb_text(read_pixel(p[0], p[1]));
-        const int outside[][2] = {{c.left - 1, mid_y}, {c.right + 1, mid_y},
-                                  {mid_x, c.top - 1},  {mid_x, c.bottom + 1}};
+                << "inside at " << p[0] << ", " << p[1] << ": " << rgb_text(read_pixel(p[0], p[1]));
+        const int outside[][2] = {
+            {c.left - 1, mid_y}, {c.right + 1, mid_y}, {mid_x, c.top - 1}, {mid_x, c.bottom + 1}};
         for (const auto& p : outside) {
             if (p[0] < 0 || p[0] >= kWidth || p[1] < 0 || p[1] >= kHeight)
                 continue;
@@ -337,11 +334,11 @@ TEST_F(QuadScene, LaterQuadBlendsOverEarlierWithSourceAlpha)
         float r, g, b;
     };
     const Probe probes[] = {
-        {160, 200, under.x, under.y, under.z},                          // under alone
+        {160, 200, under.x, under.y, under.z}, // under alone
         {230, 200, blend(over.x, over.w, under.x), blend(over.y, over.w, under.y),
-         blend(over.z, over.w, under.z)},                                // overlap
+         blend(over.z, over.w, under.z)}, // overlap
         {290, 200, blend(over.x, over.w, 0), blend(over.y, over.w, 0),
-         blend(over.z, over.w, 0)},                                      // over black
+         blend(over.z, over.w, 0)}, // over black
     };
     for (const Probe& p : probes) {
         Rgba got = read_pixel(p.x, p.y);
@@ -399,8 +396,8 @@ TEST_F(QuadScene, PerspectiveCameraPlacesQuadWhereItsMatricesPredict)
         for (int x = 0; x < kWidth; x++) {
             const double cx = x + 0.5;
             const double cy = y + 0.5;
-            const double margin = std::fmin(std::fmin(cx - left, right - cx),
-                                            std::fmin(cy - top, bottom - cy));
+            const double margin =
+                std::fmin(std::fmin(cx - left, right - cx), std::fmin(cy - top, bottom - cy));
             if (std::fabs(margin) < 0.25)
                 continue; // too close to an edge to call
             const Rgba want = margin > 0 ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255};
@@ -408,8 +405,8 @@ TEST_F(QuadScene, PerspectiveCameraPlacesQuadWhereItsMatricesPredict)
             checked++;
             inside += margin > 0;
             if (!same_rgb(got, want)) {
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgb_text(got)
-                              << ", want " << rgb_text(want);
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgb_text(got) << ", want "
+                              << rgb_text(want);
                 return;
             }
         }
@@ -451,8 +448,8 @@ TEST_F(QuadScene, FrameOfTenThousandQuadsDrawsEveryOne)
             const Rgba want = row < kRows ? cell_color(row * kColumns + x / 4) : Rgba{0, 0, 0, 255};
             const Rgba got = at(pixels, x, y);
             if (!same_rgb(got, want) && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgb_text(got)
-                              << ", want " << rgb_text(want);
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgb_text(got) << ", want "
+                              << rgb_text(want);
         }
     }
     EXPECT_EQ(wrong, 0);

@@ -11,7 +11,8 @@ inline std::string without_sanitizer_lines(const std::string& text)
     std::istringstream in(text);
     std::string kept;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("==", 0) == 0 && line.find("AddressSanitizer failed to allocate") != std::string::npos)
+        if (line.rfind("==", 0) == 0 &&
+            line.find("AddressSanitizer failed to allocate") != std::string::npos)
             continue;
         kept += line + "\n";
     }

@@ -42,20 +42,17 @@ struct TempDir {
     }
 };
 
-static const char* const vertex_source =
-    "#version 460 core\n"
-    "layout(location = 0) in vec3 position;\n"
-    "void main() { gl_Position = vec4(position, 1.0); }\n";
-static const char* const fragment_source =
-    "#version 460 core\n"
-    "out vec4 colour;\n"
-    "void main() { colour = vec4(1.0, 0.5, 0.25, 1.0); }\n";
+static const char* const vertex_source = "#version 460 core\n"
+                                         "layout(location = 0) in vec3 position;\n"
+                                         "void main() { gl_Position = vec4(position, 1.0); }\n";
+static const char* const fragment_source = "#version 460 core\n"
+                                           "out vec4 colour;\n"
+                                           "void main() { colour = vec4(1.0, 0.5, 0.25, 1.0); }\n";
 // Compiles, but calls a function that no shader of the program defines.
-static const char* const unresolved_fragment_source =
-    "#version 460 core\n"
-    "out vec4 colour;\n"
-    "vec4 shade();\n"
-    "void main() { colour = shade(); }\n";
+static const char* const unresolved_fragment_source = "#version 460 core\n"
+                                                      "out vec4 colour;\n"
+                                                      "vec4 shade();\n"
+                                                      "void main() { colour = shade(); }\n";
 
 // Pointer arguments whose value the test cannot know print as "ptr".
 static std::vector<std::string> without_addresses(const std::vector<std::string>& calls)
@@ -231,8 +228,8 @@ TEST(Shaders, ProgramAttachesAndDeletesEveryShaderInArgumentOrder)
 
     uint32_t program = 0;
     std::string out = capture_stdout([&] {
-        program = load_shader_program(shaders[0], shaders[1], shaders[2], shaders[3],
-                                      shaders[4], shaders[5], shaders[6], shaders[7], 0);
+        program = load_shader_program(shaders[0], shaders[1], shaders[2], shaders[3], shaders[4],
+                                      shaders[5], shaders[6], shaders[7], 0);
     });
     std::string sp = std::to_string(program);
     std::vector<std::string> expected;
@@ -267,13 +264,13 @@ TEST(Shaders, CompileTextLabelsLinesWithTheGivenName)
         std::vector<std::string> calls = without_addresses(trace_end());
         std::string sid = std::to_string(id);
         EXPECT_EQ(out, "[Shader " + sid + ", " + c.name + "] Compiled successfully\n");
-        EXPECT_EQ(calls, (std::vector<std::string>{
-                             "glCreateShader(" + std::to_string(c.type) + ")",
-                             "glShaderSource(" + sid + ", 1, ptr, null)",
-                             "glCompileShader(" + sid + ")",
-                             "glGetShaderiv(" + sid + ", " + std::to_string(GL_COMPILE_STATUS) +
-                                 ", ptr)",
-                         }));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{
+                      "glCreateShader(" + std::to_string(c.type) + ")",
+                      "glShaderSource(" + sid + ", 1, ptr, null)",
+                      "glCompileShader(" + sid + ")",
+                      "glGetShaderiv(" + sid + ", " + std::to_string(GL_COMPILE_STATUS) + ", ptr)",
+                  }));
         GLint type = 0, compiled = 0;
         glGetShaderiv(id, GL_SHADER_TYPE, &type);
         glGetShaderiv(id, GL_COMPILE_STATUS, &compiled);
@@ -362,8 +359,8 @@ TEST(Shaders, FileThatDoesNotCompileEndsWithTheDriversLog)
             EXPECT_EQ(r.out, "[Shader " + id + ", shader.vert] Compiled successfully\n");
             EXPECT_EQ(r.status, 0);
         } else {
-            EXPECT_EQ(r.out, "[Shader " + id + ", shader.vert] Failed to compile: " +
-                                 clipped(driver.log) + "\n");
+            EXPECT_EQ(r.out, "[Shader " + id +
+                                 ", shader.vert] Failed to compile: " + clipped(driver.log) + "\n");
             EXPECT_EQ(r.status, 255);
         }
         EXPECT_EQ(r.err, "");
@@ -389,17 +386,28 @@ TEST(Shaders, ProgramThatDoesNotLinkEndsWithTheDriversLogAndDeletesNothing)
         ProcessResult r = run_process({PROBE_PATH, "link-files"}, dir.path.string());
 
         std::string v = name_after(r.out, "[Shader ");
-        std::string f = name_after(r.out, "[Shader " + v + ", link.vert] Compiled successfully\n[Shader ");
+        std::string f =
+            name_after(r.out, "[Shader " + v + ", link.vert] Compiled successfully\n[Shader ");
         std::string p = name_after(r.out, "Attached to program ");
         ASSERT_FALSE(v.empty() || f.empty() || p.empty()) << r.out;
-        std::string expected = "[Shader " + v + ", link.vert] Compiled successfully\n"
-                               "[Shader " + f + ", link.frag] Compiled successfully\n"
-                               "[Shader " + v + "] Attached to program " + p + "\n"
-                               "[Shader " + f + "] Attached to program " + p + "\n";
+        std::string expected = "[Shader " + v +
+                               ", link.vert] Compiled successfully\n"
+                               "[Shader " +
+                               f +
+                               ", link.frag] Compiled successfully\n"
+                               "[Shader " +
+                               v + "] Attached to program " + p +
+                               "\n"
+                               "[Shader " +
+                               f + "] Attached to program " + p + "\n";
         if (driver.ok) {
-            expected += "[Program " + p + "] Linked successfully\n"
-                        "[Shader " + v + "] Deleted successfully\n"
-                        "[Shader " + f + "] Deleted successfully\n";
+            expected += "[Program " + p +
+                        "] Linked successfully\n"
+                        "[Shader " +
+                        v +
+                        "] Deleted successfully\n"
+                        "[Shader " +
+                        f + "] Deleted successfully\n";
         } else {
             expected += "[Program " + p + "] Failed to link: " + clipped(driver.log) + "\n";
         }
@@ -478,7 +486,8 @@ TEST(ReadFile, PathsThatAreNotReadableFilesEndTheProcess)
     const std::string cannot_read = "Error: could not read file input\n";
     // A file that claims more bytes than it yields: sysfs reports a page.
     const char* short_file = "/sys/devices/system/cpu/online";
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(stat(short_file, &st), 0);
     ASSERT_GT(st.st_size, 64);
 
@@ -489,11 +498,11 @@ TEST(ReadFile, PathsThatAreNotReadableFilesEndTheProcess)
         std::string out, err;
         int status;
     } cases[] = {
-        {"regular file", [](const TempDir& d) { d.write("input", "text\n"); }, false,
-         "old:text\n", "", 0},
+        {"regular file", [](const TempDir& d) { d.write("input", "text\n"); }, false, "old:text\n",
+         "", 0},
         {"missing", [](const TempDir&) {}, false, "", cannot_open, 1},
-        {"directory", [](const TempDir& d) { fs::create_directory(d.file("input")); }, false,
-         "", cannot_open, 1},
+        {"directory", [](const TempDir& d) { fs::create_directory(d.file("input")); }, false, "",
+         cannot_open, 1},
         // Opened for reading with no writer it would block for ever.
         {"fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("input").c_str(), 0644), 0); },
          false, "", cannot_open, 1},
@@ -522,8 +531,8 @@ TEST(ReadFile, PathsThatAreNotReadableFilesEndTheProcess)
         c.make(dir);
         std::vector<std::string> argv = {PROBE_PATH, "read-file"};
         if (c.unprivileged)
-            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                       "--clear-groups"});
+            argv.insert(argv.begin(),
+                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         ProcessResult r = wait_process(spawn_process(argv, dir.path.string()), 10.0);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(without_sanitizer_lines(r.err), c.err);
@@ -565,8 +574,8 @@ TEST(GrowableArray, GrowthThatCannotHappenEndsTheProcessKeepingTheBlock)
         {huge, 1, "block: kept, capacity 1\n", "Error: could not grow array to 3 elements\n", 1},
         {huge, 3, "block: kept, capacity 3\n", "Error: could not grow array to 7 elements\n", 1},
         // 9 x 2^61 bytes cannot even be counted.
-        {huge, 4, "block: kept, capacity 4\n",
-         "Error: could not grow array beyond 4 elements\n", 1},
+        {huge, 4, "block: kept, capacity 4\n", "Error: could not grow array beyond 4 elements\n",
+         1},
         {1, SIZE_MAX / 2, "block: kept, capacity " + std::to_string(SIZE_MAX / 2) + "\n",
          "Error: could not grow array to " + std::to_string(SIZE_MAX) + " elements\n", 1},
     };

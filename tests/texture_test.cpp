@@ -22,7 +22,8 @@
 
 extern vec2 texture_quad_texcoords[6];
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -61,8 +62,8 @@ struct Png {
     int width = 0;
     int height = 0;
     PngColor color = RGBA;
-    int depth = 8;           // 8 or 16 bits per sample
-    bool interlaced = false; // Adam7
+    int depth = 8;                 // 8 or 16 bits per sample
+    bool interlaced = false;       // Adam7
     std::vector<uint16_t> samples; // row by row, channels(color) per pixel
     std::vector<uint8_t> palette;  // RGB triples
     std::vector<uint8_t> alpha;    // tRNS: alpha of the first palette entries
@@ -192,10 +193,24 @@ std::vector<uint8_t> expected_rgba(const Png& png)
         auto b = [&](int c) { return (uint8_t)(png.depth == 16 ? s[c] >> 8 : s[c]); };
         uint8_t px[4];
         switch (png.color) {
-        case GREY: px[0] = px[1] = px[2] = b(0); px[3] = 255; break;
-        case GREY_ALPHA: px[0] = px[1] = px[2] = b(0); px[3] = b(1); break;
-        case RGB: px[0] = b(0); px[1] = b(1); px[2] = b(2); px[3] = 255; break;
-        case RGBA: for (int c = 0; c < 4; c++) px[c] = b(c); break;
+        case GREY:
+            px[0] = px[1] = px[2] = b(0);
+            px[3] = 255;
+            break;
+        case GREY_ALPHA:
+            px[0] = px[1] = px[2] = b(0);
+            px[3] = b(1);
+            break;
+        case RGB:
+            px[0] = b(0);
+            px[1] = b(1);
+            px[2] = b(2);
+            px[3] = 255;
+            break;
+        case RGBA:
+            for (int c = 0; c < 4; c++)
+                px[c] = b(c);
+            break;
         case PALETTE:
             for (int c = 0; c < 3; c++)
                 px[c] = png.palette[3 * s[0] + c];
@@ -319,8 +334,9 @@ bool near_rgb(Rgba got, int r, int g, int b, int tolerance = 1)
 }
 
 // A window and a scratch directory for image files.
-class Images : public testing::Test {
-protected:
+class Images : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         test_window();
@@ -352,14 +368,12 @@ protected:
         uint32_t name = load(path, &out);
         ASSERT_NE(name, 0u);
         EXPECT_EQ(glIsTexture(name), GL_TRUE);
-        if (reason.empty())
-        {
+        if (reason.empty()) {
             std::string prefix = failure_line(name, path, "");
             prefix.pop_back(); // the newline
             EXPECT_EQ(out.rfind(prefix, 0), 0u) << out;
             EXPECT_EQ(split_lines(out).size(), 1u) << out;
-        }
-        else
+        } else
             EXPECT_EQ(out, failure_line(name, path, reason));
         Level level = read_texture(name);
         EXPECT_EQ(level.width, 2);
@@ -503,7 +517,8 @@ TEST_F(Images, DecodedPixelsAreReleasedAfterLoading)
 
 // --- textured quads ----------------------------------------------------------
 
-namespace {
+namespace
+{
 
 const TextureQuadVertex* pending(const RenderBatch* batch)
 {
@@ -526,14 +541,12 @@ std::string bind(int unit, uint32_t texture)
     return "glBindTextureUnit(" + std::to_string(unit) + ", " + std::to_string(texture) + ")";
 }
 
-std::string draw(int count)
-{
-    return "glDrawArrays(4, 0, " + std::to_string(count) + ")";
-}
+std::string draw(int count) { return "glDrawArrays(4, 0, " + std::to_string(count) + ")"; }
 
 // The textured batch, a camera on binding 0, a black screen and textures.
-class TexturedQuads : public Images {
-protected:
+class TexturedQuads : public Images
+{
+  protected:
     void SetUp() override
     {
         Images::SetUp();
@@ -619,16 +632,21 @@ TEST(TexturedSetup, PrintsShaderLinesInOrderThenDescribesFourAttributes)
     ASSERT_EQ(lines.size(), 7u) << out;
     int frag = 0;
     int vert = 0;
-    ASSERT_EQ(sscanf(lines[0].c_str(), "[Shader %d, assets/texture.frag] Compiled successfully",
-                     &frag), 1) << lines[0];
-    ASSERT_EQ(sscanf(lines[1].c_str(), "[Shader %d, assets/texture.vert] Compiled successfully",
-                     &vert), 1) << lines[1];
+    ASSERT_EQ(
+        sscanf(lines[0].c_str(), "[Shader %d, assets/texture.frag] Compiled successfully", &frag),
+        1)
+        << lines[0];
+    ASSERT_EQ(
+        sscanf(lines[1].c_str(), "[Shader %d, assets/texture.vert] Compiled successfully", &vert),
+        1)
+        << lines[1];
     const int program = (int)texture_quad_batch->shader;
     const std::string v = std::to_string(vert);
     const std::string f = std::to_string(frag);
     const std::string p = std::to_string(program);
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         lines[0], lines[1],
+                         lines[0],
+                         lines[1],
                          "[Shader " + v + "] Attached to program " + p,
                          "[Shader " + f + "] Attached to program " + p,
                          "[Program " + p + "] Linked successfully",
@@ -642,8 +660,8 @@ TEST(TexturedSetup, PrintsShaderLinesInOrderThenDescribesFourAttributes)
     // Position, Tint, TexCoord, TexID at offsets 0, 12, 28, 36; stride 40.
     const RenderBatch* b = texture_quad_batch;
     const std::string vao = std::to_string(b->vao);
-    std::vector<std::string> expected = {
-        "glNamedBufferStorage(" + std::to_string(b->vbo) + ", 100000, null, 256)"};
+    std::vector<std::string> expected = {"glNamedBufferStorage(" + std::to_string(b->vbo) +
+                                         ", 100000, null, 256)"};
     const int layout[4][2] = {{3, 0}, {4, 12}, {2, 28}, {1, 36}};
     for (int i = 0; i < 4; i++) {
         const std::string at = vao + ", " + std::to_string(i);
@@ -807,12 +825,12 @@ TEST_F(TexturedQuads, EachQuadOfOneDrawCallSamplesItsOwnTexture)
         const int cx = 50 + (i % 8) * 100;
         const int cy = 60 + (i / 8) * 120;
         const Rgba want = slot_color(i);
-        for (const auto& p : {std::pair{cx, cy}, std::pair{cx - 39, cy - 49},
-                              std::pair{cx + 39, cy + 49}}) {
+        for (const auto& p :
+             {std::pair{cx, cy}, std::pair{cx - 39, cy - 49}, std::pair{cx + 39, cy + 49}}) {
             const Rgba got = read_pixel(p.first, p.second);
             EXPECT_TRUE(near_rgb(got, want.r, want.g, want.b, 0))
-                << "quad " << i << " at " << p.first << ", " << p.second << ": "
-                << rgb_text(got) << ", want " << rgb_text(want);
+                << "quad " << i << " at " << p.first << ", " << p.second << ": " << rgb_text(got)
+                << ", want " << rgb_text(want);
         }
     }
 }
@@ -867,15 +885,14 @@ TEST_F(TexturedQuads, FallbackDrawnLargeIsAHardEdgedCheckerboardBlackAtTopLeft)
         bool magenta;
     };
     const Probe probes[] = {
-        {200, 100, false}, {399, 299, false}, {400, 299, true}, {599, 100, true},
+        {200, 100, false}, {399, 299, false}, {400, 299, true},  {599, 100, true},
         {399, 300, true},  {200, 499, true},  {400, 300, false}, {599, 499, false},
         {300, 200, false}, {500, 200, true},  {300, 400, true},  {500, 400, false},
     };
     for (const Probe& p : probes) {
         const Rgba got = read_pixel(p.x, p.y);
         const int m = p.magenta ? 255 : 0;
-        EXPECT_TRUE(near_rgb(got, m, 0, m, 0))
-            << p.x << ", " << p.y << ": " << rgb_text(got);
+        EXPECT_TRUE(near_rgb(got, m, 0, m, 0)) << p.x << ", " << p.y << ": " << rgb_text(got);
     }
 }
 

@@ -20,10 +20,11 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace
+{
 
-constexpr float kPi = std::numbers::pi_v<float>;  // 3.14159274f
-constexpr float kHalfPi = kPi / 2.0f;              // 1.57079637f
+constexpr float kPi = std::numbers::pi_v<float>; // 3.14159274f
+constexpr float kHalfPi = kPi / 2.0f;            // 1.57079637f
 // cosf of the float nearest pi/2: the float closest to -4.37113883e-08.
 constexpr float kCosHalfPi = -4.37113883e-08f;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -126,8 +127,8 @@ template <class V>
     Quaternion neg = {-want.x, -want.y, -want.z, -want.w};
     if (Near(q, want, tol) || Near(q, neg, tol))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << Show(Lanes(q)) << ", want +-"
-                                         << Show(Lanes(want));
+    return ::testing::AssertionFailure()
+           << "got " << Show(Lanes(q)) << ", want +-" << Show(Lanes(want));
 }
 
 vec3 Xyz(vec4 v) { return {v.x, v.y, v.z}; }
@@ -151,7 +152,7 @@ std::array<double, 4> Apply4(const mat4& m, double x, double y, double z, double
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ======================================================= representation
 
@@ -206,10 +207,12 @@ TEST(Mat4Basic, IdentityTranslateAndScaleSetOnlyTheirEntries)
     struct Case {
         const char* name;
         mat4 got;
-        std::array<float, 16> want;  // entry order m0..m15
+        std::array<float, 16> want; // entry order m0..m15
     } cases[] = {
         {"identity", mat4Identity(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-        {"translate", mat4Translate(-2, 3.5f, 9), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -2, 3.5f, 9, 1}},
+        {"translate",
+         mat4Translate(-2, 3.5f, 9),
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -2, 3.5f, 9, 1}},
         {"scale", mat4Scale(2, -3, 0.5f), {2, 0, 0, 0, 0, -3, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases)
@@ -318,13 +321,13 @@ TEST(Mat4Projections, TakeExtentsAsDoubleDifferences)
     // difference gives the extent 2^-30 (float differences would be 0 and
     // every entry infinite). The sums use the float-rounded bounds (2).
     const double lo = 1.0, hi = 1.0 + 0x1p-30;
-    const float big = 0x1p31f;  // 2 / 2^-30
+    const float big = 0x1p31f; // 2 / 2^-30
     mat4 o = mat4Ortho(lo, hi, lo, hi, lo, hi);
-    EXPECT_TRUE(SameBits(o, FromEntries({big, 0, 0, 0, 0, big, 0, 0, 0, 0, -big, 0, -big, -big,
-                                         -big, 1})));
+    EXPECT_TRUE(
+        SameBits(o, FromEntries({big, 0, 0, 0, 0, big, 0, 0, 0, 0, -big, 0, -big, -big, -big, 1})));
     mat4 fr = mat4Frustum(lo, hi, lo, hi, lo, hi);
-    EXPECT_TRUE(SameBits(fr, FromEntries({big, 0, 0, 0, 0, big, 0, 0, big, big, -big, -1, 0, 0,
-                                          -big, 0})));
+    EXPECT_TRUE(
+        SameBits(fr, FromEntries({big, 0, 0, 0, 0, big, 0, 0, big, big, -big, -1, 0, 0, -big, 0})));
 }
 
 TEST(Mat4Ortho, MapsWindowRectangleWithYDown)
@@ -354,14 +357,24 @@ TEST(FloatEquals, ToleranceIsRelativeButNeverBelowOneMillionth)
         float x, y;
         int want;
     } cases[] = {
-        {1, 1.0000005f, 1},        {1, 1.000002f, 0},           {0, 0.0000009f, 1},
-        {0, 0.0000011f, 0},        {1000000, 1000000.9f, 1},    {1000000, 1000001.5f, 0},
-        {-3, -3, 1},               {0.0f, -0.0f, 1},            {kInf, kInf, 0},
-        {-kInf, -kInf, 0},         {kNaN, kNaN, 0},             {kNaN, 1, 0},
+        {1, 1.0000005f, 1},
+        {1, 1.000002f, 0},
+        {0, 0.0000009f, 1},
+        {0, 0.0000011f, 0},
+        {1000000, 1000000.9f, 1},
+        {1000000, 1000001.5f, 0},
+        {-3, -3, 1},
+        {0.0f, -0.0f, 1},
+        {kInf, kInf, 0},
+        {-kInf, -kInf, 0},
+        {kNaN, kNaN, 0},
+        {kNaN, 1, 0},
         {1, kNaN, 0},
         // An infinity is never approximately equal to a finite value, even
         // though its relative tolerance is infinite.
-        {kInf, 1, 0},              {-kInf, 1e38f, 0},           {kInf, -kInf, 0},
+        {kInf, 1, 0},
+        {-kInf, 1e38f, 0},
+        {kInf, -kInf, 0},
         {3e38f, -3e38f, 0},
     };
     for (const Case& c : cases)
@@ -439,9 +452,8 @@ TEST(ScalarClamp, AppliesLowerThenUpperBoundAndKeepsNaN)
     struct Case {
         float value, min, max, want;
     } cases[] = {
-        {5, 0, 1, 1},   {-5, 0, 1, 0},     {0.5f, 0, 1, 0.5f},
-        {kNaN, 0, 1, kNaN},
-        {0.5f, 1, 0, 0},  // crossed bounds: the upper bound is applied last
+        {5, 0, 1, 1},       {-5, 0, 1, 0},   {0.5f, 0, 1, 0.5f},
+        {kNaN, 0, 1, kNaN}, {0.5f, 1, 0, 0}, // crossed bounds: the upper bound is applied last
     };
     for (const Case& c : cases)
         EXPECT_TRUE(SameFloat(Clamp(c.value, c.min, c.max), c.want))
@@ -470,7 +482,7 @@ TEST(ScalarWrap, FoldsValueIntoHalfOpenRange)
     struct Case {
         float value, min, max, want;
     } cases[] = {
-        {7.5f, 0, 3, 1.5f}, {-1, 0, 3, 2}, {3, 0, 3, 0}, {0, 0, 3, 0},
+        {7.5f, 0, 3, 1.5f}, {-1, 0, 3, 2},  {3, 0, 3, 0},         {0, 0, 3, 0},
         {5, 1, 3, 1},       {-4, -2, 2, 0}, {-2.5f, -2, 2, 1.5f},
     };
     for (const Case& c : cases)
@@ -496,25 +508,50 @@ TEST(VectorComponentWise, EachLaneUsesOnlyItsOwnComponents)
         {"Zero", vec4Zero(), vec3Zero(), vec2Zero(), {0, 0, 0, 0}},
         {"One", vec4One(), vec3One(), vec2One(), {1, 1, 1, 1}},
         {"Add", vec4Add(a4, b4), vec3Add(a3, b3), vec2Add(a2, b2), {5, -6, 11.5f, 48}},
-        {"AddValue", vec4AddValue(a4, 2), vec3AddValue(a3, 2), vec2AddValue(a2, 2),
+        {"AddValue",
+         vec4AddValue(a4, 2),
+         vec3AddValue(a3, 2),
+         vec2AddValue(a2, 2),
          {3, 0, 5.5f, 34}},
-        {"Subtract", vec4Subtract(a4, b4), vec3Subtract(a3, b3), vec2Subtract(a2, b2),
+        {"Subtract",
+         vec4Subtract(a4, b4),
+         vec3Subtract(a3, b3),
+         vec2Subtract(a2, b2),
          {-3, 2, -4.5f, 16}},
-        {"SubtractValue", vec4SubtractValue(a4, 2), vec3SubtractValue(a3, 2),
-         vec2SubtractValue(a2, 2), {-1, -4, 1.5f, 30}},
-        {"Multiply", vec4Multiply(a4, b4), vec3Multiply(a3, b3), vec2Multiply(a2, b2),
+        {"SubtractValue",
+         vec4SubtractValue(a4, 2),
+         vec3SubtractValue(a3, 2),
+         vec2SubtractValue(a2, 2),
+         {-1, -4, 1.5f, 30}},
+        {"Multiply",
+         vec4Multiply(a4, b4),
+         vec3Multiply(a3, b3),
+         vec2Multiply(a2, b2),
          {4, 8, 28, 512}},
-        {"Divide", vec4Divide(a4, b4), vec3Divide(a3, b3), vec2Divide(a2, b2),
+        {"Divide",
+         vec4Divide(a4, b4),
+         vec3Divide(a3, b3),
+         vec2Divide(a2, b2),
          {0.25f, 0.5f, 0.4375f, 2}},
-        {"Scale", vec4Scale(a4, -0.5f), vec3Scale(a3, -0.5f), vec2Scale(a2, -0.5f),
+        {"Scale",
+         vec4Scale(a4, -0.5f),
+         vec3Scale(a3, -0.5f),
+         vec2Scale(a2, -0.5f),
          {-0.5f, 1, -1.75f, -16}},
         {"Negate", vec4Negate(a4), vec3Negate(a3), vec2Negate(a2), {-1, 2, -3.5f, -32}},
-        {"Invert", vec4Invert(b4), vec3Invert(b3), vec2Invert(b2), {0.25f, -0.25f, 0.125f, 0.0625f}},
+        {"Invert",
+         vec4Invert(b4),
+         vec3Invert(b3),
+         vec2Invert(b2),
+         {0.25f, -0.25f, 0.125f, 0.0625f}},
         // The smaller operand alternates between a and b across the lanes.
         {"Min", vec4Min(a4, b4), vec3Min(a3, b3), vec2Min(a2, b2), {1, -4, 3.5f, 16}},
         {"Max", vec4Max(a4, b4), vec3Max(a3, b3), vec2Max(a2, b2), {4, -2, 8, 32}},
         // a + (b - a) * 0.25
-        {"Lerp", vec4Lerp(a4, b4, 0.25f), vec3Lerp(a3, b3, 0.25f), vec2Lerp(a2, b2, 0.25f),
+        {"Lerp",
+         vec4Lerp(a4, b4, 0.25f),
+         vec3Lerp(a3, b3, 0.25f),
+         vec2Lerp(a2, b2, 0.25f),
          {1.75f, -2.5f, 4.625f, 28}},
     };
     for (const Case& c : cases) {
@@ -527,8 +564,8 @@ TEST(VectorComponentWise, EachLaneUsesOnlyItsOwnComponents)
 TEST(VectorComponentWise, ClampBoundsEachLane)
 {
     EXPECT_TRUE(SameBits(vec2Clamp(vec2{-3, 0.25f}, vec2{-1, 0}, vec2{1, 2}), vec2{-1, 0.25f}));
-    EXPECT_TRUE(SameBits(vec3Clamp(vec3{5, -5, 0.5f}, vec3{0, -2, 0}, vec3{4, 2, 1}),
-                         vec3{4, -2, 0.5f}));
+    EXPECT_TRUE(
+        SameBits(vec3Clamp(vec3{5, -5, 0.5f}, vec3{0, -2, 0}, vec3{4, 2, 1}), vec3{4, -2, 0.5f}));
     // Crossed bounds: the upper bound wins because it is applied last.
     EXPECT_TRUE(SameBits(vec2Clamp(vec2{0.5f, 0.5f}, vec2{1, 1}, vec2{0, 0}), vec2{0, 0}));
 }
@@ -537,14 +574,14 @@ TEST(VectorComponentWise, MinMaxAndClampIgnoreANaNOperand)
 {
     // minNum/maxNum: a NaN operand yields the other operand.
     EXPECT_TRUE(SameBits(vec2Clamp(vec2{kNaN, 5}, vec2{0, 0}, vec2{1, 1}), vec2{0, 1}));
-    EXPECT_TRUE(SameBits(vec3Clamp(vec3{kNaN, 5, -3}, vec3{0, 0, 0}, vec3{1, 1, 1}),
-                         vec3{0, 1, 0}));
+    EXPECT_TRUE(
+        SameBits(vec3Clamp(vec3{kNaN, 5, -3}, vec3{0, 0, 0}, vec3{1, 1, 1}), vec3{0, 1, 0}));
     EXPECT_TRUE(SameBits(vec2Min(vec2{kNaN, 1}, vec2{2, kNaN}), vec2{2, 1}));
     EXPECT_TRUE(SameBits(vec3Max(vec3{kNaN, 1, 7}, vec3{2, kNaN, 3}), vec3{2, 1, 7}));
-    EXPECT_TRUE(SameBits(vec4Max(vec4{kNaN, 1, kNaN, -1}, vec4{2, kNaN, 3, -2}),
-                         vec4{2, 1, 3, -1}));
-    EXPECT_TRUE(SameBits(vec4Min(vec4{kNaN, 1, kNaN, -1}, vec4{2, kNaN, 3, -2}),
-                         vec4{2, 1, 3, -2}));
+    EXPECT_TRUE(
+        SameBits(vec4Max(vec4{kNaN, 1, kNaN, -1}, vec4{2, kNaN, 3, -2}), vec4{2, 1, 3, -1}));
+    EXPECT_TRUE(
+        SameBits(vec4Min(vec4{kNaN, 1, kNaN, -1}, vec4{2, kNaN, 3, -2}), vec4{2, 1, 3, -2}));
 }
 
 // ======================================================= vector metrics
@@ -603,11 +640,11 @@ TEST(VectorMoveTowards, StepsByMaxDistanceOrLandsOnTarget)
         float maxDistance;
         vec2 want;
     } cases[] = {
-        {{0, 0}, {10, 0}, -2, {-2, 0}},         // negative: moves away
-        {{0, 0}, {0.1f, 0.3f}, 20, {0.1f, 0.3f}},  // in reach: exactly target
-        {{0, 0}, {3, 4}, 5, {3, 4}},            // exactly in reach
-        {{1, 1}, {1, 1}, -3, {1, 1}},           // no distance: target, no 0/0
-        {{1, 2}, {1, 10}, 3, {1, 5}},           // 1 + 0/8*3, 2 + 8/8*3
+        {{0, 0}, {10, 0}, -2, {-2, 0}},           // negative: moves away
+        {{0, 0}, {0.1f, 0.3f}, 20, {0.1f, 0.3f}}, // in reach: exactly target
+        {{0, 0}, {3, 4}, 5, {3, 4}},              // exactly in reach
+        {{1, 1}, {1, 1}, -3, {1, 1}},             // no distance: target, no 0/0
+        {{1, 2}, {1, 10}, 3, {1, 5}},             // 1 + 0/8*3, 2 + 8/8*3
     };
     for (const Case& c : cases)
         EXPECT_TRUE(SameBits(vec2MoveTowards(c.v, c.target, c.maxDistance), c.want))
@@ -616,10 +653,10 @@ TEST(VectorMoveTowards, StepsByMaxDistanceOrLandsOnTarget)
     EXPECT_TRUE(Near(vec2MoveTowards(vec2{0, 0}, vec2{3, 4}, 2), vec2{1.2f, 1.6f}, 1e-6f));
     EXPECT_TRUE(SameBits(vec3MoveTowards(vec3{1, 2, 3}, vec3{1, 2, 13}, 4), vec3{1, 2, 7}));
     EXPECT_TRUE(SameBits(vec3MoveTowards(vec3{1, 2, 3}, vec3{1, 2, 13}, 10), vec3{1, 2, 13}));
-    EXPECT_TRUE(SameBits(vec4MoveTowards(vec4{0, 0, 0, 0}, vec4{0, 0, 0, 8}, -1),
-                         vec4{0, 0, 0, -1}));
-    EXPECT_TRUE(SameBits(vec4MoveTowards(vec4{0, 0, 0, 0}, vec4{0, 0, 6, 8}, 10),
-                         vec4{0, 0, 6, 8}));
+    EXPECT_TRUE(
+        SameBits(vec4MoveTowards(vec4{0, 0, 0, 0}, vec4{0, 0, 0, 8}, -1), vec4{0, 0, 0, -1}));
+    EXPECT_TRUE(
+        SameBits(vec4MoveTowards(vec4{0, 0, 0, 0}, vec4{0, 0, 6, 8}, 10), vec4{0, 0, 6, 8}));
 }
 
 TEST(VectorClampValue, RescalesLengthIntoRange)
@@ -682,8 +719,8 @@ TEST(VectorRefract, BendsByIndexRatioAndVanishesOnTotalReflection)
 {
     // Past the critical angle (sin 0.9 * 1.5 > 1): zero vector.
     EXPECT_TRUE(SameBits(vec2Refract(vec2{0.9f, -0.43589f}, vec2{0, 1}, 1.5f), vec2{0, 0}));
-    EXPECT_TRUE(SameBits(vec3Refract(vec3{0.9f, -0.43589f, 0}, vec3{0, 1, 0}, 1.5f),
-                         vec3{0, 0, 0}));
+    EXPECT_TRUE(
+        SameBits(vec3Refract(vec3{0.9f, -0.43589f, 0}, vec3{0, 1, 0}, 1.5f), vec3{0, 0, 0}));
     // Head-on: d = 1, so 1.5 * v - (1.5 * -1 + 1) * n = v.
     EXPECT_TRUE(SameBits(vec2Refract(vec2{0, -1}, vec2{0, 1}, 1.5f), vec2{0, -1}));
     EXPECT_TRUE(SameBits(vec3Refract(vec3{0, 0, -1}, vec3{0, 0, 1}, 1.5f), vec3{0, 0, -1}));
@@ -703,11 +740,11 @@ TEST(VectorRefract, BendsByIndexRatioAndVanishesOnTotalReflection)
 
 TEST(Vec2Angles, SignsFollowTheirConventions)
 {
-    EXPECT_FLOAT_EQ(vec2Angle(vec2{1, 0}, vec2{0, 1}), kHalfPi);  // counter-clockwise
+    EXPECT_FLOAT_EQ(vec2Angle(vec2{1, 0}, vec2{0, 1}), kHalfPi); // counter-clockwise
     EXPECT_FLOAT_EQ(vec2Angle(vec2{0, 1}, vec2{1, 0}), -kHalfPi);
     EXPECT_FLOAT_EQ(vec2Angle(vec2{1, 0}, vec2{-1, 0}), kPi);
     EXPECT_FLOAT_EQ(vec2Angle(vec2{2, 2}, vec2{3, 3}), 0.0f);
-    EXPECT_FLOAT_EQ(vec2LineAngle(vec2{0, 0}, vec2{0, 1}), -kHalfPi);  // opposite sign
+    EXPECT_FLOAT_EQ(vec2LineAngle(vec2{0, 0}, vec2{0, 1}), -kHalfPi); // opposite sign
     EXPECT_FLOAT_EQ(vec2LineAngle(vec2{1, 1}, vec2{0, 0}), 3 * kPi / 4);
     EXPECT_FLOAT_EQ(vec2LineAngle(vec2{1, 1}, vec2{5, 1}), 0.0f);
 }
@@ -748,10 +785,8 @@ TEST(Vec3CrossProduct, IsRightHandedAndAntiCommutative)
     struct Case {
         vec3 a, b, want;
     } cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-        {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
         {{4, 5, 6}, {1, 2, 3}, {3, -6, 3}},
     };
     for (const Case& c : cases)
@@ -763,10 +798,10 @@ TEST(Vec3Perpendicular, CrossesWithAxisOfSmallestMagnitude)
     struct Case {
         vec3 v, want;
     } cases[] = {
-        {{1, 1, 1}, {0, 1, -1}},     // ties: x axis
-        {{2, 1, 1}, {-1, 0, 2}},     // y beats x, z does not beat y
-        {{1, 2, 0.5f}, {2, -1, 0}},  // z smallest
-        {{-3, 2, -1}, {2, 3, 0}},    // magnitudes, not signed values
+        {{1, 1, 1}, {0, 1, -1}},    // ties: x axis
+        {{2, 1, 1}, {-1, 0, 2}},    // y beats x, z does not beat y
+        {{1, 2, 0.5f}, {2, -1, 0}}, // z smallest
+        {{-3, 2, -1}, {2, 3, 0}},   // magnitudes, not signed values
     };
     for (const Case& c : cases) {
         vec3 got = vec3Perpendicular(c.v);
@@ -793,7 +828,7 @@ TEST(Vec3ProjectReject, SplitIntoParallelAndPerpendicularParts)
     vec3 p = vec3Project(v1, v2), r = vec3Reject(v1, v2);
     EXPECT_TRUE(Near(vec3Add(p, r), v1, 1e-6f));
     EXPECT_NEAR(vec3DotProduct(r, v2), 0.0f, 1e-6f);
-    EXPECT_NEAR(p.x * v2.y - p.y * v2.x, 0.0f, 1e-6f);  // p parallel to v2
+    EXPECT_NEAR(p.x * v2.y - p.y * v2.x, 0.0f, 1e-6f); // p parallel to v2
 }
 
 TEST(Vec3OrthoNormalize, WritesUnitV1AndPerpendicularUnitV2)
@@ -809,19 +844,19 @@ TEST(Vec3OrthoNormalize, WritesUnitV1AndPerpendicularUnitV2)
     EXPECT_NEAR(vec3Length(u), 1.0f, 1e-6f);
     EXPECT_NEAR(vec3Length(w), 1.0f, 1e-6f);
     EXPECT_NEAR(vec3DotProduct(u, w), 0.0f, 1e-6f);
-    EXPECT_GT(vec3DotProduct(w, w0), 0.0f);  // stays on the side of the input
-    EXPECT_NEAR(vec3DotProduct(vec3CrossProduct(u, w0), w), 0.0f, 1e-6f);  // same plane
+    EXPECT_GT(vec3DotProduct(w, w0), 0.0f); // stays on the side of the input
+    EXPECT_NEAR(vec3DotProduct(vec3CrossProduct(u, w0), w), 0.0f, 1e-6f); // same plane
 }
 
 TEST(Vec3RotateByAxisAngle, RotatesAboutNormalisedAxis)
 {
     EXPECT_TRUE(SameBits(vec3RotateByAxisAngle(vec3{1, 2, 3}, vec3{0, 0, 0}, 1), vec3{1, 2, 3}));
-    EXPECT_TRUE(Near(vec3RotateByAxisAngle(vec3{1, 0, 0}, vec3{0, 0, 1}, kHalfPi),
-                     vec3{0, 1, 0}, 1e-6f));
-    EXPECT_TRUE(Near(vec3RotateByAxisAngle(vec3{0, 1, 0}, vec3{5, 0, 0}, kHalfPi),
-                     vec3{0, 0, 1}, 1e-6f));
-    EXPECT_TRUE(Near(vec3RotateByAxisAngle(vec3{0, 0, 2}, vec3{0, 3, 0}, -kHalfPi),
-                     vec3{-2, 0, 0}, 2e-6f));
+    EXPECT_TRUE(
+        Near(vec3RotateByAxisAngle(vec3{1, 0, 0}, vec3{0, 0, 1}, kHalfPi), vec3{0, 1, 0}, 1e-6f));
+    EXPECT_TRUE(
+        Near(vec3RotateByAxisAngle(vec3{0, 1, 0}, vec3{5, 0, 0}, kHalfPi), vec3{0, 0, 1}, 1e-6f));
+    EXPECT_TRUE(
+        Near(vec3RotateByAxisAngle(vec3{0, 0, 2}, vec3{0, 3, 0}, -kHalfPi), vec3{-2, 0, 0}, 2e-6f));
 }
 
 TEST(Vec3RotateByQuaternion, MatchesAxisAngleRotation)
@@ -868,8 +903,7 @@ TEST(Vec3Barycenter, GivesWeightsOfTheCorners)
     EXPECT_TRUE(SameBits(vec3Barycenter(vec3{1, 0.5f, 0}, a, b, c), vec3{0.5f, 0.25f, 0.25f}));
     // A slanted triangle off the z = 0 plane: p = a + 0.25 (b - a) + 0.5 (c - a);
     // d00 = 4, d01 = 2, d11 = 9, d20 = 2, d21 = 5, denom = 32.
-    EXPECT_TRUE(SameBits(vec3Barycenter(vec3{1, 1, 2}, vec3{0, 0, 1}, vec3{2, 0, 1},
-                                        vec3{1, 2, 3}),
+    EXPECT_TRUE(SameBits(vec3Barycenter(vec3{1, 1, 2}, vec3{0, 0, 1}, vec3{2, 0, 1}, vec3{1, 2, 3}),
                          vec3{0.25f, 0.25f, 0.5f}));
     // Collinear corners: denom = 0, the weights are not finite.
     vec3 w = vec3Barycenter(vec3{0.5f, 0, 0}, a, vec3{1, 0, 0}, vec3{2, 0, 0});
@@ -903,7 +937,7 @@ TEST(Mat4Determinant, SumsSignedProducts)
 TEST(Mat4Trace, SumsTheDiagonal)
 {
     EXPECT_EQ(mat4Trace(mat4Identity()), 4.0f);
-    EXPECT_EQ(mat4Trace(Counting()), 30.0f);  // 0 + 5 + 10 + 15
+    EXPECT_EQ(mat4Trace(Counting()), 30.0f); // 0 + 5 + 10 + 15
 }
 
 TEST(Mat4AddSubtract, WorkEntryByEntry)
@@ -936,8 +970,8 @@ TEST(Mat4Invert, SingularMatrixGivesNonFiniteEntries)
 
 TEST(Mat4Invert, ProductWithInverseIsIdentity)
 {
-    mat4 rigid = mat4Multiply(mat4Multiply(mat4RotateX(0.4f), mat4RotateZ(-1.1f)),
-                              mat4Translate(3, -2, 5));
+    mat4 rigid =
+        mat4Multiply(mat4Multiply(mat4RotateX(0.4f), mat4RotateZ(-1.1f)), mat4Translate(3, -2, 5));
     mat4 affine = mat4Multiply(mat4Scale(2, 0.5f, 3), rigid);
     mat4 general = {2, 0, 1, 3, 1, 1, 0, 2, 0, 3, 1, 1, 1, 0, 2, 4};
     mat4 projective = {3, 1, 0, 2, 1, 4, 1, 0, 0, 2, 5, 1, 1, 0, 1, 6};
@@ -955,12 +989,12 @@ TEST(Mat4Rotate, ScaledAxisIsNormalisedAndZeroAxisDegenerates)
 {
     // Axis z, angle pi/2: t = 1 - c rounds to 1; m10 = 1*1*1 + c rounds to
     // 0.99999994 (the float just below 1).
-    std::array<float, 16> quarterTurn = {kCosHalfPi, 1, 0, 0, -1, kCosHalfPi, 0, 0,
-                                         0, 0, 0.99999994f, 0, 0, 0, 0, 1};
+    std::array<float, 16> quarterTurn = {kCosHalfPi, 1, 0,           0, -1, kCosHalfPi, 0, 0,
+                                         0,          0, 0.99999994f, 0, 0,  0,          0, 1};
     EXPECT_TRUE(SameBits(mat4Rotate(vec3{0, 0, 1}, kHalfPi), FromEntries(quarterTurn)));
     EXPECT_TRUE(SameBits(mat4Rotate(vec3{0, 0, 2}, kHalfPi), FromEntries(quarterTurn)));
 
-    const float c1 = 0.540302277f;  // cos 1
+    const float c1 = 0.540302277f; // cos 1
     EXPECT_TRUE(SameBits(mat4Rotate(vec3{0, 0, 0}, 1),
                          FromEntries({c1, 0, 0, 0, 0, c1, 0, 0, 0, 0, c1, 0, 0, 0, 0, 1})));
 }
@@ -1021,7 +1055,7 @@ TEST(Mat4RotateEuler, OrdersMatchProductsOfSingleAxisRotations)
             mat4Multiply(mat4Multiply(mat4RotateX(a.x), mat4RotateY(a.y)), mat4RotateZ(a.z));
         EXPECT_TRUE(Near(mat4RotateXYZ(a), zThenYThenX, 1e-6f));
         EXPECT_TRUE(Near(mat4RotateZYX(a), xThenYThenZ, 1e-6f));
-        EXPECT_FALSE(Near(zThenYThenX, xThenYThenZ, 1e-3f));  // the orders differ
+        EXPECT_FALSE(Near(zThenYThenX, xThenYThenZ, 1e-3f)); // the orders differ
     }
 }
 
@@ -1030,8 +1064,8 @@ TEST(Mat4LookAt, PlacesEyeAtOriginLookingDownNegativeZ)
     // vx = (1, 0, 0), vy = (0, 1, 0), vz = (0, 0, 1); m12 = -(1*0 + 0*0 +
     // 0*5) and m13 likewise are negated zeros.
     mat4 v = mat4LookAt(vec3{0, 0, 5}, vec3{0, 0, 0}, vec3{0, 1, 0});
-    EXPECT_TRUE(SameBits(v, FromEntries({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.0f, -0.0f, -5,
-                                         1})));
+    EXPECT_TRUE(
+        SameBits(v, FromEntries({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.0f, -0.0f, -5, 1})));
 
     const vec3 eye = {1, 2, 3}, target = {4, -2, 3}, up = {0, 0, 1};
     mat4 g = mat4LookAt(eye, target, up);
@@ -1104,8 +1138,8 @@ TEST(QuaternionInvert, DividesConjugateBySquaredLength)
     // Squared length exactly 1: the conjugate.
     EXPECT_TRUE(SameBits(QuaternionInvert(Quaternion{0.5f, 0.5f, 0.5f, 0.5f}),
                          Quaternion{-0.5f, -0.5f, -0.5f, 0.5f}));
-    EXPECT_TRUE(SameBits(QuaternionInvert(Quaternion{0, 2, 0, 0}), Quaternion{-0.0f, -0.5f,
-                                                                              -0.0f, 0}));
+    EXPECT_TRUE(
+        SameBits(QuaternionInvert(Quaternion{0, 2, 0, 0}), Quaternion{-0.0f, -0.5f, -0.0f, 0}));
     const Quaternion q = {1, -2, 0.5f, 3};
     EXPECT_TRUE(Near(QuaternionMultiply(q, QuaternionInvert(q)), QuaternionIdentity(), 1e-6f));
     EXPECT_TRUE(Near(QuaternionMultiply(QuaternionInvert(q), q), QuaternionIdentity(), 1e-6f));
@@ -1173,8 +1207,8 @@ TEST(QuaternionSlerp, MovesAtConstantAngularSpeedAlongShorterArc)
     EXPECT_TRUE(Near(QuaternionSlerp(start, quarter, 0.25f), aboutZ(std::numbers::pi / 8), 1e-6f));
     // The negated end point describes the same rotation: same result.
     Quaternion negQuarter = {-quarter.x, -quarter.y, -quarter.z, -quarter.w};
-    EXPECT_TRUE(Near(QuaternionSlerp(start, negQuarter, 0.5f), aboutZ(std::numbers::pi / 4),
-                     1e-6f));
+    EXPECT_TRUE(
+        Near(QuaternionSlerp(start, negQuarter, 0.5f), aboutZ(std::numbers::pi / 4), 1e-6f));
     // amount is not clamped: twice the way is a half turn.
     EXPECT_TRUE(Near(QuaternionSlerp(start, quarter, 2.0f), aboutZ(std::numbers::pi), 1e-6f));
 }
@@ -1206,16 +1240,16 @@ TEST(QuaternionCubicHermiteSpline, InterpolatesEndpointsAndNormalises)
 {
     const Quaternion q1 = {0, 0, 0, 2}, q2 = {3, 0, 0, 0};
     const Quaternion out1 = {0, 1, 0, 0}, in2 = {0, 0, 1, 0};
-    EXPECT_TRUE(SameBits(QuaternionCubicHermiteSpline(q1, out1, q2, in2, 0),
-                         Quaternion{0, 0, 0, 1}));
-    EXPECT_TRUE(SameBits(QuaternionCubicHermiteSpline(q1, out1, q2, in2, 1),
-                         Quaternion{1, 0, 0, 0}));
+    EXPECT_TRUE(
+        SameBits(QuaternionCubicHermiteSpline(q1, out1, q2, in2, 0), Quaternion{0, 0, 0, 1}));
+    EXPECT_TRUE(
+        SameBits(QuaternionCubicHermiteSpline(q1, out1, q2, in2, 1), Quaternion{1, 0, 0, 0}));
     // t = 0.5: 0.5*q1 + 0.125*out1 + 0.5*q2 - 0.125*in2 = (1.5, 0.125, -0.125, 1).
     const double len = std::sqrt(1.5 * 1.5 + 2 * 0.125 * 0.125 + 1.0);
-    EXPECT_TRUE(Near(QuaternionCubicHermiteSpline(q1, out1, q2, in2, 0.5f),
-                     Quaternion{float(1.5 / len), float(0.125 / len), float(-0.125 / len),
-                                float(1 / len)},
-                     1e-7f));
+    EXPECT_TRUE(
+        Near(QuaternionCubicHermiteSpline(q1, out1, q2, in2, 0.5f),
+             Quaternion{float(1.5 / len), float(0.125 / len), float(-0.125 / len), float(1 / len)},
+             1e-7f));
 }
 
 TEST(QuaternionFromvec3Tovec3, TurnsFirstDirectionOntoSecond)
@@ -1223,11 +1257,11 @@ TEST(QuaternionFromvec3Tovec3, TurnsFirstDirectionOntoSecond)
     // Opposite: cross (0, -0, 0) and w = 1 - 1; zero length, left as is.
     EXPECT_TRUE(SameBits(QuaternionFromvec3Tovec3(vec3{1, 0, 0}, vec3{-1, 0, 0}),
                          Quaternion{0, -0.0f, 0, 0}));
-    EXPECT_TRUE(SameBits(QuaternionFromvec3Tovec3(vec3{1, 0, 0}, vec3{1, 0, 0}),
-                         QuaternionIdentity()));
+    EXPECT_TRUE(
+        SameBits(QuaternionFromvec3Tovec3(vec3{1, 0, 0}, vec3{1, 0, 0}), QuaternionIdentity()));
     const float h = std::sqrt(0.5f);
-    EXPECT_TRUE(Near(QuaternionFromvec3Tovec3(vec3{1, 0, 0}, vec3{0, 1, 0}),
-                     Quaternion{0, 0, h, h}, 1e-7f));
+    EXPECT_TRUE(Near(QuaternionFromvec3Tovec3(vec3{1, 0, 0}, vec3{0, 1, 0}), Quaternion{0, 0, h, h},
+                     1e-7f));
 
     struct Case {
         vec3 from, to;
@@ -1249,7 +1283,7 @@ TEST(QuaternionFrommat4, RecoversRotationUpToSign)
         vec3 axis;
         float angle;
     } cases[] = {
-        {{1, 2, 3}, 0.5f}, {{1, 0.2f, 0.1f}, 2.8f}, {{-0.3f, 1, 0.2f}, 2.9f},
+        {{1, 2, 3}, 0.5f},        {{1, 0.2f, 0.1f}, 2.8f}, {{-0.3f, 1, 0.2f}, 2.9f},
         {{0.1f, -0.2f, 1}, 3.0f}, {{2, -1, 0.5f}, 5.0f},
     };
     for (const Case& c : cases) {
@@ -1303,7 +1337,7 @@ TEST(QuaternionFromAxisAngle, MatchesMat4Rotate)
         vec3 axis;
         float angle;
     } cases[] = {
-        {{0, 0, 1}, 0.6f}, {{3, 0, 0}, -2.2f}, {{1, 2, 3}, 1.0f},
+        {{0, 0, 1}, 0.6f},     {{3, 0, 0}, -2.2f},           {{1, 2, 3}, 1.0f},
         {{-0.5f, 4, 1}, 4.5f}, {{0.2f, 0.2f, -0.9f}, -6.0f},
     };
     for (const Case& c : cases) {
@@ -1321,8 +1355,8 @@ TEST(QuaternionToAxisAngle, RecoversAxisAndAngleInZeroToTwoPi)
         vec3 axis;
         float angle;
     } exact[] = {
-        {{0, 0, 0, 1}, {1, 0, 0}, 0},  // no rotation: x axis by convention
-        {{0, 0, 0, 2}, {1, 0, 0}, 0},  // |w| > 1 is normalised first
+        {{0, 0, 0, 1}, {1, 0, 0}, 0}, // no rotation: x axis by convention
+        {{0, 0, 0, 2}, {1, 0, 0}, 0}, // |w| > 1 is normalised first
     };
     for (const Case& c : exact) {
         vec3 axis = {9, 9, 9};
@@ -1346,14 +1380,14 @@ TEST(QuaternionEuler, FromEulerMatchesRotateZYX)
 {
     const vec3 angles[] = {{0.3f, 0.2f, -0.5f}, {-1.0f, 0.7f, 2.5f}, {2.0f, -1.2f, 0.4f}};
     for (vec3 a : angles)
-        EXPECT_TRUE(Near(QuaternionTomat4(QuaternionFromEuler(a.x, a.y, a.z)), mat4RotateZYX(a),
-                         2e-6f));
+        EXPECT_TRUE(
+            Near(QuaternionTomat4(QuaternionFromEuler(a.x, a.y, a.z)), mat4RotateZYX(a), 2e-6f));
 }
 
 TEST(QuaternionEuler, ToEulerInvertsFromEuler)
 {
-    const vec3 angles[] = {{0.3f, 0.2f, -0.5f}, {-1.0f, 0.7f, 2.5f}, {0, 0, 0},
-                           {3.0f, -1.5f, -3.0f}};
+    const vec3 angles[] = {
+        {0.3f, 0.2f, -0.5f}, {-1.0f, 0.7f, 2.5f}, {0, 0, 0}, {3.0f, -1.5f, -3.0f}};
     for (vec3 a : angles)
         EXPECT_TRUE(Near(QuaternionToEuler(QuaternionFromEuler(a.x, a.y, a.z)), a, 1e-5f));
 }
@@ -1362,8 +1396,7 @@ TEST(QuaternionEuler, ToEulerClampsYawAtGimbalLock)
 {
     // y0 = 2 * 0.8 * 0.8 > 1 is clamped to 1: yaw asin(1); pitch and roll
     // atan2(+0, negative), both the float nearest pi.
-    EXPECT_TRUE(SameBits(QuaternionToEuler(Quaternion{0, 0.8f, 0, 0.8f}),
-                         vec3{kPi, kHalfPi, kPi}));
+    EXPECT_TRUE(SameBits(QuaternionToEuler(Quaternion{0, 0.8f, 0, 0.8f}), vec3{kPi, kHalfPi, kPi}));
     vec3 down = QuaternionToEuler(Quaternion{0, -0.8f, 0, 0.8f});
     EXPECT_EQ(Bits(down.y), Bits(-kHalfPi));
 }
@@ -1373,8 +1406,8 @@ TEST(QuaternionTransform, MultipliesAsFourVector)
     // Rows (1 2 3 4), (5 6 7 8), (9 10 11 12), (13 14 15 16) times
     // (1, -1, 2, 0.5).
     mat4 m = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    EXPECT_TRUE(SameBits(QuaternionTransform(Quaternion{1, -1, 2, 0.5f}, m),
-                         Quaternion{7, 17, 27, 37}));
+    EXPECT_TRUE(
+        SameBits(QuaternionTransform(Quaternion{1, -1, 2, 0.5f}, m), Quaternion{7, 17, 27, 37}));
 }
 
 TEST(QuaternionEquals, AcceptsNegationAndSharedTolerance)
