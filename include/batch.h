@@ -64,7 +64,14 @@ void batch_add_attrib(RenderBatch* batch, VertexAttrib attr);
 // Describes the layout to the batch's vertex array (offsets, stride, binding 0).
 void batch_bind_attribs(RenderBatch* batch);
 // True when vertex_add more vertices would reach the batch's capacity.
-bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add);
+// Inline: it runs once per shape on the drawing paths.
+inline bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add)
+{
+    // >=, not >: a batch filled by this rule never holds max_vertices.
+    uint32_t total = batch->vertex_count + vertex_add;
+    return (uint64_t)total * batch->vertex_size >=
+           (uint64_t)batch->max_vertices * batch->vertex_size;
+}
 // Submits the batch (upload of the used bytes, one draw) and empties it.
 void flush_batch(RenderBatch* batch);
 // Resets every batch's stats, then submits every batch in creation order.

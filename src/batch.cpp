@@ -44,14 +44,6 @@ void batch_bind_attribs(RenderBatch* batch)
     glVertexArrayVertexBuffer(batch->vao, 0, batch->vbo, 0, (GLsizei)stride);
 }
 
-bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add)
-{
-    // >=, not >: a batch filled by this rule never holds max_vertices.
-    uint32_t total = batch->vertex_count + vertex_add;
-    return (uint64_t)total * batch->vertex_size >=
-           (uint64_t)batch->max_vertices * batch->vertex_size;
-}
-
 void flush_batch(RenderBatch* batch)
 {
     batch->stats.total_verts += batch->vertex_count;

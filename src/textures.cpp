@@ -12,15 +12,18 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cstddef>
 #include <cstdio>
 
 #include "image_decoder.h"
 
+#include "corner_writer.h"
 #include "quad.h"
 #include "shaders.h"
 #include "slibs.h"
 
 static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as it lies");
+static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follows the position");
 
 RenderBatch* texture_quad_batch = NULL;
 int max_textures = 0;
@@ -164,28 +167,36 @@ void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec
 
     uint32_t tex_id = (uint32_t)batch_data->texture_index;
     batch_data->texture_index += 1.0f;
-    glBindTextureUnit(tex_id, texture);
-
-    TextureQuadVertex* vertex = (TextureQuadVertex*)batch->vertex_ptr;
+    f32x4 corners[6];
+    transform_quad_corners(transform_columns(transform), corners);
+    const f32x4 tint = {color.x, color.y, color.z, color.w};
+    const float slot = (float)tex_id;
+    const size_t stride = batch->vertex_size;
+    char* out = (char*)batch->vertex_ptr;
+#pragma GCC unroll 6
     for (int i = 0; i < 6; i++) {
-        vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
-        vertex->Tint = color;
+        TextureQuadVertex* vertex = (TextureQuadVertex*)out;
+        store_position_then_vec4(vertex, corners[i], tint); // Position, then Tint
         vertex->TexCoord = texture_quad_texcoords[i];
-        vertex->TexID = (float)tex_id;
-        vertex = (TextureQuadVertex*)((char*)vertex + batch->vertex_size);
+        vertex->TexID = slot;
+        out += stride;
     }
-    batch->vertex_ptr = vertex;
+    batch->vertex_ptr = out;
     batch->vertex_count += 6;
+    // After the writes, so no vertex data is live across the call; the GL
+    // sees the same calls in the same order.
+    glBindTextureUnit(tex_id, texture);
 }
 
-void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
+// Flattened, like draw_texture: the transform stays in registers.
+__attribute__((flatten)) void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
 {
     assert(texture_quad_batch != NULL &&
            "texture_quad_batch is null, was setup_textures() called?");
     batch_draw_texture(texture_quad_batch, id, transform, tint);
 }
 
-void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
+__attribute__((flatten)) void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
 {
     mat4 transform =
         mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
