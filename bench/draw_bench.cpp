@@ -18,7 +18,8 @@
 #include "textures.h"
 #include "uniform_buffer.h"
 
-namespace {
+namespace
+{
 
 const int position_count = 4096; // a power of two: the index wraps with a mask
 
@@ -119,7 +120,7 @@ void BM_draw_quad_trans(benchmark::State& state)
     uint32_t i = 0;
     for (auto _ : state) {
         vec2 q = p[i & (position_count - 1)];
-        mat4 t = {2.0f, 0.0f, 0.0f, q.x, 0.0f, 2.0f, 0.0f, q.y,
+        mat4 t = {2.0f, 0.0f, 0.0f, q.x,  0.0f, 2.0f, 0.0f, q.y,
                   0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
         draw_quad_trans(t, colour);
         i++;
@@ -135,7 +136,7 @@ void BM_draw_texture_trans(benchmark::State& state)
     uint32_t i = 0;
     for (auto _ : state) {
         vec2 q = p[i & (position_count - 1)];
-        mat4 t = {2.0f, 0.0f, 0.0f, q.x, 0.0f, 2.0f, 0.0f, q.y,
+        mat4 t = {2.0f, 0.0f, 0.0f, q.x,  0.0f, 2.0f, 0.0f, q.y,
                   0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
         draw_texture_trans(textures[0], t, white);
         i++;

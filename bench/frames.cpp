@@ -52,7 +52,8 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-namespace {
+namespace
+{
 
 enum class Kind { Sprites, Tiny, Mixed, Quads, Demo, Unbatched };
 
@@ -62,8 +63,8 @@ struct WorkloadInfo {
 };
 
 const WorkloadInfo workload_table[] = {
-    {"sprites", Kind::Sprites}, {"tiny", Kind::Tiny},   {"mixed", Kind::Mixed},
-    {"quads", Kind::Quads},     {"demo", Kind::Demo},   {"unbatched", Kind::Unbatched},
+    {"sprites", Kind::Sprites}, {"tiny", Kind::Tiny}, {"mixed", Kind::Mixed},
+    {"quads", Kind::Quads},     {"demo", Kind::Demo}, {"unbatched", Kind::Unbatched},
 };
 
 const int default_ns[] = {1000, 10000, 100000};
@@ -159,16 +160,14 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
         for (int i = 0; i < n; i++) {
             float x = (float)(gen.next() % 768);
             float y = (float)(gen.next() % 568);
-            draw_texture(scene->textures[0], vec2{x + 16.0f, y + 16.0f},
-                         vec2{32.0f, 32.0f}, white);
+            draw_texture(scene->textures[0], vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f}, white);
         }
         break;
     case Kind::Tiny:
         for (int i = 0; i < n; i++) {
             float x = (float)(gen.next() % 768);
             float y = (float)(gen.next() % 568);
-            draw_texture(scene->textures[0], vec2{x + 1.0f, y + 1.0f},
-                         vec2{2.0f, 2.0f}, white);
+            draw_texture(scene->textures[0], vec2{x + 1.0f, y + 1.0f}, vec2{2.0f, 2.0f}, white);
         }
         break;
     case Kind::Mixed:
@@ -198,8 +197,7 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
         for (int i = 0; i < n; i++) {
             float x = (float)(gen.next() % 768);
             float y = (float)(gen.next() % 568);
-            draw_texture(scene->textures[0], vec2{x + 1.0f, y + 1.0f},
-                         vec2{2.0f, 2.0f}, white);
+            draw_texture(scene->textures[0], vec2{x + 1.0f, y + 1.0f}, vec2{2.0f, 2.0f}, white);
             flush_batch(texture_quad_batch);
         }
         break;
@@ -217,7 +215,8 @@ extern "C" __attribute__((noinline)) void bench_measured_frame_draws(Scene* scen
     asm volatile(""); // keeps this a call, not a tail jump
 }
 
-namespace {
+namespace
+{
 
 // A 64x64 RGBA8 sprite: a shaded disc on a transparent background, in the
 // given hue, so blending and filtering do real work.
@@ -341,10 +340,10 @@ int run_case(const Case& c, const Options& opt)
         else
             load_sprites(scene.textures, info->kind == Kind::Mixed ? mixed_textures : 1);
         if (c.plain_frag || !c.frag_file.empty()) {
-            uint32_t fragment =
-                c.plain_frag ? compile_shader_text("plain sampler2D", plain_fragment_source,
-                                                   GL_FRAGMENT_SHADER)
-                             : compile_shader(c.frag_file.c_str(), GL_FRAGMENT_SHADER);
+            uint32_t fragment = c.plain_frag
+                                    ? compile_shader_text("plain sampler2D", plain_fragment_source,
+                                                          GL_FRAGMENT_SHADER)
+                                    : compile_shader(c.frag_file.c_str(), GL_FRAGMENT_SHADER);
             uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
             texture_quad_batch->shader = load_shader_program(vertex, fragment, 0);
         }
@@ -409,9 +408,8 @@ int run_case(const Case& c, const Options& opt)
         r.minflt_per_frame = (double)(u1.minflt - u0.minflt) / measured;
     }
     fflush(stdout);
-    printf("@row %s %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", r.label.c_str(), r.n,
-           r.frames, r.median_ms, r.p10_ms, r.p90_ms, r.sprites_per_s, r.main_cpu_ms,
-           r.minflt_per_frame);
+    printf("@row %s %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", r.label.c_str(), r.n, r.frames,
+           r.median_ms, r.p10_ms, r.p90_ms, r.sprites_per_s, r.main_cpu_ms, r.minflt_per_frame);
     fflush(stdout);
 
     glfwDestroyWindow(window);
@@ -489,9 +487,9 @@ bool spawn_case(const Case& c, const Options& opt, Result* out)
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos;
     if (ok) {
         char label[128];
-        ok = sscanf(output.c_str() + at, "@row %127s %d %d %lf %lf %lf %lf %lf %lf", label,
-                    &out->n, &out->frames, &out->median_ms, &out->p10_ms, &out->p90_ms,
-                    &out->sprites_per_s, &out->main_cpu_ms, &out->minflt_per_frame) == 9;
+        ok = sscanf(output.c_str() + at, "@row %127s %d %d %lf %lf %lf %lf %lf %lf", label, &out->n,
+                    &out->frames, &out->median_ms, &out->p10_ms, &out->p90_ms, &out->sprites_per_s,
+                    &out->main_cpu_ms, &out->minflt_per_frame) == 9;
         out->label = label;
     }
     if (!ok)
@@ -516,8 +514,8 @@ void print_table(const std::vector<Result>& rows, bool verbose)
         printf(" %12s", "minflt/frame");
     printf("\n");
     for (const Result& r : rows) {
-        printf("%-20s %7d %6d %10.3f %10.3f %10.3f %12.0f %12.3f", r.label.c_str(), r.n,
-               r.frames, r.median_ms, r.p10_ms, r.p90_ms, r.sprites_per_s, r.main_cpu_ms);
+        printf("%-20s %7d %6d %10.3f %10.3f %10.3f %12.0f %12.3f", r.label.c_str(), r.n, r.frames,
+               r.median_ms, r.p10_ms, r.p90_ms, r.sprites_per_s, r.main_cpu_ms);
         if (verbose)
             printf(" %12.1f", r.minflt_per_frame);
         printf("\n");
@@ -567,9 +565,9 @@ std::vector<Case> full_run_order(const Options& opt)
 
 int display_rank(const std::string& label)
 {
-    static const char* const order[] = {"sprites",      "sprites+plainfrag", "sprites+mallopt",
-                                        "mixed",        "tiny",              "tiny+mallopt",
-                                        "unbatched",    "quads",             "demo"};
+    static const char* const order[] = {"sprites", "sprites+plainfrag", "sprites+mallopt", "mixed",
+                                        "tiny",    "tiny+mallopt",      "unbatched",       "quads",
+                                        "demo"};
     for (int i = 0; i < (int)(sizeof order / sizeof order[0]); i++)
         if (label == order[i])
             return i;
@@ -631,8 +629,8 @@ Options parse(int argc, char** argv)
         opt.n_given = true;
     }
     // Another fragment shader only makes sense for textured sprites.
-    bool textured = opt.workload.empty() || opt.workload == "sprites" ||
-                    opt.workload == "tiny" || opt.workload == "mixed";
+    bool textured = opt.workload.empty() || opt.workload == "sprites" || opt.workload == "tiny" ||
+                    opt.workload == "mixed";
     if ((opt.plain_frag || !opt.frag_file.empty()) && !textured)
         usage();
     return opt;

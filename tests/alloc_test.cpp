@@ -37,7 +37,8 @@ void* __libc_realloc(void* block, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 }
 
-namespace {
+namespace
+{
 
 thread_local bool armed = false;
 thread_local int window_system_depth = 0;
@@ -123,7 +124,8 @@ extern "C" int posix_memalign(void** out, size_t alignment, size_t size) noexcep
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // Calls through a volatile pointer, so that the compiler cannot drop an
 // allocation whose result is unused.
@@ -235,11 +237,10 @@ void library_frame(Scene& scene)
     const vec4 white = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int i = 0; i < 100; i++) {
         float x = scene.next(768), y = scene.next(568);
-        draw_texture(scene.textures[i % 4], vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f},
-                     white);
+        draw_texture(scene.textures[i % 4], vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f}, white);
     }
     mat4 transform = {40.0f, 0.0f, 0.0f, 100.0f, 0.0f, 40.0f, 0.0f, 100.0f,
-                      0.0f,  0.0f, 1.0f, 0.0f,   0.0f, 0.0f, 0.0f, 1.0f};
+                      0.0f,  0.0f, 1.0f, 0.0f,   0.0f, 0.0f,  0.0f, 1.0f};
     draw_texture_trans(scene.textures[1], transform, white);
     const vec4 orange = {0.9f, 0.5f, 0.1f, 0.5f};
     for (int i = 0; i < 500; i++) {

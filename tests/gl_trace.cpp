@@ -96,10 +96,7 @@ static void pre_call(const char* name, GLADapiproc, int len_args, ...)
     calls.push_back(call + ")");
 }
 
-static void post_call(void*, const char*, GLADapiproc, int, ...)
-{
-    gl_call_depth--;
-}
+static void post_call(void*, const char*, GLADapiproc, int, ...) { gl_call_depth--; }
 
 void trace_install_hooks()
 {
@@ -107,10 +104,7 @@ void trace_install_hooks()
     gladSetGLPostCallback(post_call);
 }
 
-bool trace_inside_gl_call()
-{
-    return gl_call_depth > 0;
-}
+bool trace_inside_gl_call() { return gl_call_depth > 0; }
 
 void trace_begin()
 {
