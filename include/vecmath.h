@@ -1076,42 +1076,28 @@ VECMATH_API vec3 vec3Unproject(vec3 source, mat4 projection, mat4 view)
 
 /* ------------------------------------------------------------ Quaternion */
 
-VECMATH_API Quaternion QuaternionAdd(Quaternion q1, Quaternion q2)
-{
-    return Quaternion{q1.x + q2.x, q1.y + q2.y, q1.z + q2.z, q1.w + q2.w};
-}
+/* Quaternion is vec4: the component-wise operations are the vec4 ones. */
+VECMATH_API Quaternion QuaternionAdd(Quaternion q1, Quaternion q2) { return vec4Add(q1, q2); }
 
-VECMATH_API Quaternion QuaternionAddValue(Quaternion q, float add)
-{
-    return Quaternion{q.x + add, q.y + add, q.z + add, q.w + add};
-}
+VECMATH_API Quaternion QuaternionAddValue(Quaternion q, float add) { return vec4AddValue(q, add); }
 
 VECMATH_API Quaternion QuaternionSubtract(Quaternion q1, Quaternion q2)
 {
-    return Quaternion{q1.x - q2.x, q1.y - q2.y, q1.z - q2.z, q1.w - q2.w};
+    return vec4Subtract(q1, q2);
 }
 
 VECMATH_API Quaternion QuaternionSubtractValue(Quaternion q, float sub)
 {
-    return Quaternion{q.x - sub, q.y - sub, q.z - sub, q.w - sub};
+    return vec4SubtractValue(q, sub);
 }
 
-VECMATH_API Quaternion QuaternionScale(Quaternion q, float mul)
-{
-    return Quaternion{q.x * mul, q.y * mul, q.z * mul, q.w * mul};
-}
+VECMATH_API Quaternion QuaternionScale(Quaternion q, float mul) { return vec4Scale(q, mul); }
 
-VECMATH_API Quaternion QuaternionDivide(Quaternion q1, Quaternion q2)
-{
-    return Quaternion{q1.x / q2.x, q1.y / q2.y, q1.z / q2.z, q1.w / q2.w};
-}
+VECMATH_API Quaternion QuaternionDivide(Quaternion q1, Quaternion q2) { return vec4Divide(q1, q2); }
 
 VECMATH_API Quaternion QuaternionIdentity(void) { return Quaternion{0.0f, 0.0f, 0.0f, 1.0f}; }
 
-VECMATH_API float QuaternionLength(Quaternion q)
-{
-    return sqrtf(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-}
+VECMATH_API float QuaternionLength(Quaternion q) { return vec4Length(q); }
 
 /* Unit quaternion; a zero quaternion is returned unchanged. */
 VECMATH_API Quaternion QuaternionNormalize(Quaternion q)
@@ -1152,8 +1138,7 @@ VECMATH_API Quaternion QuaternionMultiply(Quaternion q1, Quaternion q2)
 /* Component-wise linear blend (not normalised). */
 VECMATH_API Quaternion QuaternionLerp(Quaternion q1, Quaternion q2, float amount)
 {
-    return Quaternion{q1.x + (q2.x - q1.x) * amount, q1.y + (q2.y - q1.y) * amount,
-                      q1.z + (q2.z - q1.z) * amount, q1.w + (q2.w - q1.w) * amount};
+    return vec4Lerp(q1, q2, amount);
 }
 
 /* Linear blend, then normalised. */

@@ -209,11 +209,7 @@ TEST(Camera, UnknownProjectionUpdatesOnlyTheView)
 TEST(Camera, NullCameraAbortsOnTheAssertion)
 {
     ProcessResult r = run_process({PROBE_PATH, "update_null_camera"});
-    EXPECT_EQ(r.status, 134);
-    const std::string tail = ": Assertion `camera != NULL' failed.\n";
-    ASSERT_GE(r.err.size(), tail.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
-    EXPECT_NE(r.err.find("update_camera("), std::string::npos) << r.err;
+    expect_assertion_failure(r, "camera != NULL", "update_camera");
 }
 
 TEST(UniformBuffer, CreatesImmutableDynamicStorageBoundAtPointZero)

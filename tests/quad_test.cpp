@@ -463,12 +463,8 @@ TEST(QuadAssertion, DrawingBeforeSetupAbortsWithTheHint)
     for (const char* scenario : {"draw_quad_before_setup", "draw_quad_trans_before_setup"}) {
         SCOPED_TRACE(scenario);
         ProcessResult r = run_process({PROBE_PATH, scenario});
-        EXPECT_EQ(r.status, 134);
+        expect_assertion_failure(r, expression, "draw_quad_trans");
         EXPECT_EQ(r.out, "");
-        const std::string tail = ": Assertion `" + expression + "' failed.\n";
-        ASSERT_GE(r.err.size(), tail.size()) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
-        EXPECT_NE(r.err.find("draw_quad_trans("), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
 }

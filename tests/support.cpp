@@ -230,3 +230,13 @@ std::string shell_output(const std::string& command)
     pclose(pipe);
     return out;
 }
+
+void expect_assertion_failure(const ProcessResult& r, const std::string& expression,
+                              const std::string& function)
+{
+    EXPECT_EQ(r.status, 134);
+    const std::string tail = ": Assertion `" + expression + "' failed.\n";
+    ASSERT_GE(r.err.size(), tail.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+    EXPECT_NE(r.err.find(function + "("), std::string::npos) << r.err;
+}

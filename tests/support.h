@@ -60,6 +60,11 @@ Child spawn_process(const std::vector<std::string>& argv, const std::string& cwd
 // Waits up to timeout_s for the child to end; kills it past that.
 ProcessResult wait_process(Child child, double timeout_s = 30.0);
 
+// Checks that a child ended on a failed assertion of `expression` in the
+// function named `function`: status 134 and the standard report last.
+void expect_assertion_failure(const ProcessResult& result, const std::string& expression,
+                              const std::string& function);
+
 // Text of a shell command's standard output (for xdotool and friends).
 std::string shell_output(const std::string& command);
 

@@ -903,12 +903,8 @@ TEST(TexturedAssertion, DrawingBeforeSetupAbortsWithTheHint)
     for (const char* scenario : {"draw_texture_before_setup", "draw_texture_trans_before_setup"}) {
         SCOPED_TRACE(scenario);
         ProcessResult r = run_process({PROBE_PATH, scenario});
-        EXPECT_EQ(r.status, 134);
+        expect_assertion_failure(r, expression, "draw_texture_trans");
         EXPECT_EQ(r.out, "");
-        const std::string tail = ": Assertion `" + expression + "' failed.\n";
-        ASSERT_GE(r.err.size(), tail.size()) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
-        EXPECT_NE(r.err.find("draw_texture_trans("), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
 }
