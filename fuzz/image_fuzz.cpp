@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image_decoder.h"
+#include "stb_image_config.h"
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 

@@ -17,6 +17,7 @@
 #define BATCH2D_SLIBS_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 // Growable array of bytes; carries no terminator of its own. All zero = empty.
 typedef struct sl_string {
@@ -41,6 +42,11 @@ inline void sl_append(Array* array, T value)
 
 // Zero-filled heap block of count * size bytes; ends the process on failure.
 void* sl_calloc(size_t count, size_t size);
+
+// Opens path for reading if it is a regular file; NULL otherwise, with
+// *reason "Unable to open file" or "Not a regular file". A FIFO, device or
+// directory is refused without waiting on it: none has a size to read.
+FILE* sl_open_regular_file(const char* path, const char** reason);
 
 // Appends every byte of the file to buffer (no terminator). A path that cannot
 // be opened, is not a regular file, or cannot be read whole prints a line on
@@ -96,24 +102,36 @@ static void sl_fail_open(const char* filename)
     exit(1);
 }
 
-void sl_read_file(const char* filename, sl_string* buffer)
+FILE* sl_open_regular_file(const char* path, const char** reason)
 {
-    // Opened non-blocking so that a FIFO cannot stall us before the check
-    // below; only regular files have a size to read.
-    int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        sl_fail_open(filename);
+    // Non-blocking, so that opening a FIFO cannot wait for a writer before
+    // the check below; blocking again once it is known to be a file.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = "Unable to open file";
+        return NULL;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        sl_fail_open(filename);
+        *reason = "Not a regular file";
+        return NULL;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "r");
+    FILE* file = fdopen(fd, "rb");
     if (file == NULL) {
         close(fd);
-        sl_fail_open(filename);
+        *reason = "Unable to open file";
     }
+    return file;
+}
+
+void sl_read_file(const char* filename, sl_string* buffer)
+{
+    const char* reason = NULL;
+    FILE* file = sl_open_regular_file(filename, &reason);
+    if (file == NULL)
+        sl_fail_open(filename);
 
     if (fseek(file, 0, SEEK_END) != 0)
         sl_fail_open(filename);

@@ -53,7 +53,7 @@ uint32_t load_texture(const char* path);
 void setup_textures(void);
 // Creates and configures a textured batch (40-byte vertices, 2500 of them).
 RenderBatch* create_texture_quad_batch(void);
-// Flush callback of every textured batch: frees all slots.
+// Flush callback of every textured batch: resets the slot counter to 0.
 void texture_flush_callback(RenderBatch* batch);
 // A quad of size.x by size.y centred on pos, at z = 0.
 void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint);

@@ -1346,23 +1346,10 @@ VECMATH_API Quaternion QuaternionTransform(Quaternion q, mat4 mat)
                       mat.m3 * q.x + mat.m7 * q.y + mat.m11 * q.z + mat.m15 * q.w};
 }
 
-/* 1 when p and q, or p and -q (the same rotation), are approximately equal.
- * As in FloatEquals, an infinite difference is never within tolerance. */
+/* 1 when p and q, or p and -q (the same rotation), are approximately equal. */
 VECMATH_API int QuaternionEquals(Quaternion p, Quaternion q)
 {
-    float tx = VECMATH_EPSILON * fmaxf(1.0f, fmaxf(fabsf(p.x), fabsf(q.x)));
-    float ty = VECMATH_EPSILON * fmaxf(1.0f, fmaxf(fabsf(p.y), fabsf(q.y)));
-    float tz = VECMATH_EPSILON * fmaxf(1.0f, fmaxf(fabsf(p.z), fabsf(q.z)));
-    float tw = VECMATH_EPSILON * fmaxf(1.0f, fmaxf(fabsf(p.w), fabsf(q.w)));
-    float dx = fabsf(p.x - q.x), dy = fabsf(p.y - q.y);
-    float dz = fabsf(p.z - q.z), dw = fabsf(p.w - q.w);
-    int same = dx <= FLT_MAX && dx <= tx && dy <= FLT_MAX && dy <= ty && dz <= FLT_MAX &&
-               dz <= tz && dw <= FLT_MAX && dw <= tw;
-    float sx = fabsf(p.x + q.x), sy = fabsf(p.y + q.y);
-    float sz = fabsf(p.z + q.z), sw = fabsf(p.w + q.w);
-    int negated = sx <= FLT_MAX && sx <= tx && sy <= FLT_MAX && sy <= ty && sz <= FLT_MAX &&
-                  sz <= tz && sw <= FLT_MAX && sw <= tw;
-    return same || negated;
+    return vec4Equals(p, q) || vec4Equals(p, vec4Negate(q));
 }
 
 #endif /* VECMATH_H */

@@ -1,13 +1,9 @@
 // The camera's view and projection matrices.
-//
-// The null-camera check is an assertion that must fire in every build.
-#undef NDEBUG
 #include "camera.h"
 
 #include <GLFW/glfw3.h>
 
-#include <cassert>
-
+#include "always_assert.h"
 #include "slibs.h"
 
 static_assert(sizeof(CameraMatrices) == 128, "CameraMatrices is uploaded as it lies");
@@ -26,7 +22,7 @@ void update_camera(Camera* camera, Window window)
     int width = 0;
     int height = 0;
     glfwGetWindowSize(window, &width, &height);
-    assert(camera != NULL);
+    always_assert(camera != NULL);
 
     // Stored transposed: the memory image of the transpose is column-major.
     camera->m->view =

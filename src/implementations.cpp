@@ -5,7 +5,7 @@
 #define SLIBS_IMPLEMENTATION
 #include "slibs.h"
 
-#include "image_decoder.h"
+#include "stb_image_config.h"
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -14,4 +14,6 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+// stb_image has no public call that clears its failure reason, so this
+// writes the variable that its own error helper sets.
 void batch2d_image_clear_failure_reason(void) { stbi__g_failure_reason = NULL; }

@@ -1,15 +1,11 @@
 // Coloured quads.
-//
-// The missing-set-up check is an assertion that must fire in every build.
-#undef NDEBUG
 #include "quad.h"
 
 #include <glad/gl.h>
 
-#include <cassert>
 #include <cstddef>
 
-#include "corner_writer.h"
+#include "always_assert.h"
 #include "shaders.h"
 
 static_assert(sizeof(QuadVertex) == 28, "QuadVertex is uploaded as it lies");
@@ -40,29 +36,24 @@ void batch_draw_quad(RenderBatch* batch, mat4 transform, vec4 color)
 {
     if (batch_needs_flush(batch, 6))
         flush_batch(batch);
-    f32x4 corners[6];
-    transform_quad_corners(transform_columns(transform), corners);
-    const f32x4 c = {color.x, color.y, color.z, color.w};
-    const size_t stride = batch->vertex_size;
     char* out = (char*)batch->vertex_ptr;
-#pragma GCC unroll 6
     for (int i = 0; i < 6; i++) {
-        store_position_then_vec4(out, corners[i], c); // Position, then Color
-        out += stride;
+        QuadVertex* vertex = (QuadVertex*)out;
+        vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
+        vertex->Color = color;
+        out += batch->vertex_size;
     }
     batch->vertex_ptr = out;
     batch->vertex_count += 6;
 }
 
-// Flattened, like draw_quad: the transform stays in registers instead of
-// going through memory to batch_draw_quad.
-__attribute__((flatten)) void draw_quad_trans(mat4 transform, vec4 color)
+void draw_quad_trans(mat4 transform, vec4 color)
 {
-    assert(quad_batch != NULL && "quad_batch is null, was setup_quads() called?");
+    always_assert(quad_batch != NULL && "quad_batch is null, was setup_quads() called?");
     batch_draw_quad(quad_batch, transform, color);
 }
 
-__attribute__((flatten)) void draw_quad(vec2 pos, vec2 size, vec4 color)
+void draw_quad(vec2 pos, vec2 size, vec4 color)
 {
     // Scale first, then translate: pos is the centre, size the full extent.
     mat4 transform =

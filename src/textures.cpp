@@ -1,23 +1,15 @@
 // Texture loading and textured quads.
-//
-// The missing-set-up check is an assertion that must fire in every build.
-#undef NDEBUG
 #include "textures.h"
 
 #include <glad/gl.h>
-#include <stb/stb_image.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cassert>
 #include <cstddef>
 #include <cstdio>
 
-#include "image_decoder.h"
+#include "stb_image_config.h"
+#include <stb/stb_image.h>
 
-#include "corner_writer.h"
+#include "always_assert.h"
 #include "quad.h"
 #include "shaders.h"
 #include "slibs.h"
@@ -45,30 +37,6 @@ static void set_parameters(GLuint name, GLint filter)
     glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, filter);
 }
 
-// Opens an image for decoding. Only regular files are decoded: opening a FIFO
-// would wait for a writer forever, and devices or directories hold no image.
-static FILE* open_image(const char* path, const char** reason)
-{
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = "Unable to open file";
-        return NULL;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        *reason = "Not a regular file";
-        return NULL;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "rb");
-    if (file == NULL) {
-        close(fd);
-        *reason = "Unable to open file";
-    }
-    return file;
-}
-
 uint32_t load_texture(const char* path)
 {
     GLuint name = 0;
@@ -86,7 +54,7 @@ uint32_t load_texture(const char* path)
     int channels = 0;
     const char* reason = NULL;
     unsigned char* pixels = NULL;
-    FILE* file = open_image(path, &reason);
+    FILE* file = sl_open_regular_file(path, &reason);
     if (file != NULL) {
         batch2d_image_clear_failure_reason();
         pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
@@ -167,36 +135,29 @@ void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec
 
     uint32_t tex_id = (uint32_t)batch_data->texture_index;
     batch_data->texture_index += 1.0f;
-    f32x4 corners[6];
-    transform_quad_corners(transform_columns(transform), corners);
-    const f32x4 tint = {color.x, color.y, color.z, color.w};
-    const float slot = (float)tex_id;
-    const size_t stride = batch->vertex_size;
+    glBindTextureUnit(tex_id, texture);
+
     char* out = (char*)batch->vertex_ptr;
-#pragma GCC unroll 6
     for (int i = 0; i < 6; i++) {
         TextureQuadVertex* vertex = (TextureQuadVertex*)out;
-        store_position_then_vec4(vertex, corners[i], tint); // Position, then Tint
+        vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
+        vertex->Tint = color;
         vertex->TexCoord = texture_quad_texcoords[i];
-        vertex->TexID = slot;
-        out += stride;
+        vertex->TexID = (float)tex_id;
+        out += batch->vertex_size;
     }
     batch->vertex_ptr = out;
     batch->vertex_count += 6;
-    // After the writes, so no vertex data is live across the call; the GL
-    // sees the same calls in the same order.
-    glBindTextureUnit(tex_id, texture);
 }
 
-// Flattened, like draw_texture: the transform stays in registers.
-__attribute__((flatten)) void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
+void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
 {
-    assert(texture_quad_batch != NULL &&
-           "texture_quad_batch is null, was setup_textures() called?");
+    always_assert(texture_quad_batch != NULL &&
+                  "texture_quad_batch is null, was setup_textures() called?");
     batch_draw_texture(texture_quad_batch, id, transform, tint);
 }
 
-__attribute__((flatten)) void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
+void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
 {
     mat4 transform =
         mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));

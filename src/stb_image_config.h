@@ -10,8 +10,8 @@
 //   stb_image's other decoders have known memory-safety faults (JPEG
 //   Huffman tables, an endless HDR loop, uninitialised pixels from PNM, PIC
 //   and TGA). A file of a disabled format fails like any undecodable file.
-#ifndef BATCH2D_IMAGE_DECODER_H
-#define BATCH2D_IMAGE_DECODER_H
+#ifndef BATCH2D_STB_IMAGE_CONFIG_H
+#define BATCH2D_STB_IMAGE_CONFIG_H
 
 #include <stdlib.h>
 
