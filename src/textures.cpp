@@ -124,7 +124,10 @@ void setup_textures(void)
         max_textures = 32;
 }
 
-void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 color)
+// One textured quad with the given texture coordinate per vertex: the path
+// of every textured drawing call.
+static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transform, vec4 color,
+                               const vec2 texcoords[6])
 {
     TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
     // At most one submission per call: vertex space first, then slots.
@@ -142,12 +145,17 @@ void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec
         TextureQuadVertex* vertex = (TextureQuadVertex*)out;
         vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
         vertex->Tint = color;
-        vertex->TexCoord = texture_quad_texcoords[i];
+        vertex->TexCoord = texcoords[i];
         vertex->TexID = (float)tex_id;
         out += batch->vertex_size;
     }
     batch->vertex_ptr = out;
     batch->vertex_count += 6;
+}
+
+void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 color)
+{
+    write_texture_quad(batch, texture, transform, color, texture_quad_texcoords);
 }
 
 void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
