@@ -14,7 +14,10 @@
 // inputs Position, Tint, TexCoord, TexID at locations 0 to 3, camera block at
 // uniform binding 0, sampler array element i bound to unit i.
 //
-// Not here: deleting textures, mipmaps, caching by path, atlases.
+// Sprite sheets and atlases: draw_texture_region shows a rectangle of the
+// texture given in texels, from the size recorded when load_texture made it.
+//
+// Not here: deleting textures, mipmaps, caching by path.
 #ifndef BATCH2D_TEXTURES_H
 #define BATCH2D_TEXTURES_H
 
@@ -44,9 +47,20 @@ extern RenderBatch* texture_quad_batch;
 // Slots per batch: GL_MAX_TEXTURE_IMAGE_UNITS capped at 32; 0 until set-up.
 extern int max_textures;
 
+// Minification and magnification filter of a texture.
+typedef enum TextureFilter {
+    TEXTURE_FILTER_LINEAR,  // bilinear: what load_texture sets for an image
+    TEXTURE_FILTER_NEAREST, // the nearest texel: pixel art stays sharp when scaled
+} TextureFilter;
+
 // --- textures ---------------------------------------------------------------
 // A new RGBA8 texture from the image at path, or the fallback checkerboard.
 uint32_t load_texture(const char* path);
+// Width and height in texels (2x2 for the fallback), ready to pass as a size;
+// (0, 0) for a name that load_texture did not return.
+vec2 texture_size(Texture texture);
+// Sets both filters of the texture; only the two enumerators are accepted.
+void set_texture_filter(Texture texture, TextureFilter filter);
 
 // --- textured quads ---------------------------------------------------------
 // Creates texture_quad_batch and reads max_textures.
@@ -61,5 +75,12 @@ void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint);
 void draw_texture_trans(Texture id, mat4 transform, vec4 tint);
 // The unit quad under `transform`, into a batch from create_texture_quad_batch.
 void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 color);
+// draw_texture showing only `region` of the texture: x, y, width, height in
+// texels, y downwards from the image's first row, so (0, 0, w, h) of a w x h
+// image is all of it. A negative width or height shows the same rectangle
+// mirrored. The texture must come from load_texture (see texture_size).
+void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint);
+// draw_texture_trans showing only `region` of the texture, as above.
+void draw_texture_region_trans(Texture id, vec4 region, mat4 transform, vec4 tint);
 
 #endif

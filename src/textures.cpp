@@ -3,6 +3,7 @@
 
 #include <glad/gl.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 
@@ -28,6 +29,41 @@ vec2 texture_quad_texcoords[6] = {
     {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
 };
 // clang-format on
+
+// Width and height of every texture load_texture made, indexed by its name,
+// so drawing a region needs no GL query; (0, 0) where none was recorded.
+typedef struct TextureSizes {
+    vec2* data;
+    size_t size;
+    size_t capacity;
+} TextureSizes;
+
+static TextureSizes texture_sizes = {NULL, 0, 0};
+
+// Allocates the texture's single RGBA8 level and records its size.
+static void allocate_storage(GLuint name, int width, int height)
+{
+    glTextureStorage2D(name, 1, GL_RGBA8, width, height);
+    while (texture_sizes.size <= name)
+        sl_append(&texture_sizes, vec2{0.0f, 0.0f});
+    texture_sizes.data[name] = vec2{(float)width, (float)height};
+}
+
+vec2 texture_size(Texture texture)
+{
+    if (texture < texture_sizes.size)
+        return texture_sizes.data[texture];
+    return vec2{0.0f, 0.0f};
+}
+
+void set_texture_filter(Texture texture, TextureFilter filter)
+{
+    always_assert((filter == TEXTURE_FILTER_LINEAR || filter == TEXTURE_FILTER_NEAREST) &&
+                  "filter is not a TextureFilter");
+    const GLint value = filter == TEXTURE_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR;
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, value);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, value);
+}
 
 static void set_parameters(GLuint name, GLint filter)
 {
@@ -78,14 +114,14 @@ uint32_t load_texture(const char* path)
 
     if (pixels != NULL) {
         set_parameters(name, GL_LINEAR);
-        glTextureStorage2D(name, 1, GL_RGBA8, width, height);
+        allocate_storage(name, width, height);
         glTextureSubImage2D(name, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         stbi_image_free(pixels);
         printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", (int)name, path,
                width, height, channels);
     } else {
         set_parameters(name, GL_NEAREST);
-        glTextureStorage2D(name, 1, GL_RGBA8, 2, 2);
+        allocate_storage(name, 2, 2);
         glTextureSubImage2D(name, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, default_texture);
         if (reason == NULL)
             reason = stbi_failure_reason();
@@ -170,4 +206,50 @@ void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
     mat4 transform =
         mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
     draw_texture_trans(id, transform, tint);
+}
+
+// The six texture coordinates of a region in texels, laid out as
+// texture_quad_texcoords: its 0s become the region's first column and row,
+// its 1s the ends. Dividing (not multiplying by a reciprocal) makes the
+// whole image exactly 0 and 1, the coordinates draw_texture writes.
+static void region_texcoords(Texture texture, vec4 region, vec2 out[6])
+{
+    const vec2 size = texture_size(texture);
+    float u0 = region.x / size.x;
+    float u1 = (region.x + fabsf(region.z)) / size.x;
+    float v0 = region.y / size.y;
+    float v1 = (region.y + fabsf(region.w)) / size.y;
+    // A negative extent shows the same rectangle mirrored.
+    if (region.z < 0.0f) {
+        const float t = u0;
+        u0 = u1;
+        u1 = t;
+    }
+    if (region.w < 0.0f) {
+        const float t = v0;
+        v0 = v1;
+        v1 = t;
+    }
+    out[0] = vec2{u0, v1};
+    out[1] = vec2{u0, v0};
+    out[2] = vec2{u1, v0};
+    out[3] = vec2{u0, v1};
+    out[4] = vec2{u1, v0};
+    out[5] = vec2{u1, v1};
+}
+
+void draw_texture_region_trans(Texture id, vec4 region, mat4 transform, vec4 tint)
+{
+    always_assert(texture_quad_batch != NULL &&
+                  "texture_quad_batch is null, was setup_textures() called?");
+    vec2 texcoords[6];
+    region_texcoords(id, region, texcoords);
+    write_texture_quad(texture_quad_batch, id, transform, tint, texcoords);
+}
+
+void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint)
+{
+    mat4 transform =
+        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
+    draw_texture_region_trans(id, region, transform, tint);
 }

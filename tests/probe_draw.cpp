@@ -1,4 +1,5 @@
-// Scenarios that end the process: drawing before set-up and a null camera.
+// Scenarios that end the process: drawing before set-up, a filter that is
+// not one, and a null camera.
 #include "camera.h"
 #include "probe.h"
 #include "quad.h"
@@ -21,6 +22,22 @@ static ProbeScenario draw_texture_before_setup{
 
 static ProbeScenario draw_texture_trans_before_setup{
     "draw_texture_trans_before_setup", [] { draw_texture_trans(1, mat4Identity(), white); }};
+
+static ProbeScenario draw_texture_region_before_setup{
+    "draw_texture_region_before_setup", [] {
+        draw_texture_region(1, vec4{0, 0, 1, 1}, vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white);
+    }};
+
+static ProbeScenario draw_texture_region_trans_before_setup{
+    "draw_texture_region_trans_before_setup", [] {
+        draw_texture_region_trans(1, vec4{0, 0, 1, 1}, mat4Identity(), white);
+    }};
+
+static ProbeScenario texture_filter_out_of_range{
+    "texture_filter_out_of_range", [] {
+        create_window(64, 48, "probe");
+        set_texture_filter(load_texture("assets/cat.png"), (TextureFilter)2);
+    }};
 
 static ProbeScenario update_null_camera{"update_null_camera", [] {
                                             Window window = create_window(64, 48, "probe");

@@ -16,6 +16,7 @@
 #include "batch.h"
 #include "camera.h"
 #include "gl_trace.h"
+#include "quad.h"
 #include "support.h"
 #include "textures.h"
 #include "uniform_buffer.h"
@@ -906,5 +907,428 @@ TEST(TexturedAssertion, DrawingBeforeSetupAbortsWithTheHint)
         expect_assertion_failure(r, expression, "draw_texture_trans");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+// --- texture sizes, filters and regions --------------------------------------
+
+namespace
+{
+
+// The whole window, read once; at(x, y) with y from the top.
+struct Screen {
+    std::vector<Rgba> pixels;
+    Rgba at(int x, int y) const { return pixels[(size_t)(kHeight - 1 - y) * kWidth + x]; }
+};
+
+Screen read_screen()
+{
+    Screen s;
+    s.pixels.resize((size_t)kWidth * kHeight);
+    glFinish();
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+    return s;
+}
+
+// An RGBA image whose texel (x, y) is color(x, y).
+template <typename F>
+Png image(int width, int height, F color)
+{
+    Png png;
+    png.width = width;
+    png.height = height;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const Rgba c = color(x, y);
+            png.samples.insert(png.samples.end(), {c.r, c.g, c.b, c.a});
+        }
+    return png;
+}
+
+// Counts the pixels of [x0, x1) x [y0, y1) whose colour is not exactly want
+// (alpha aside), reporting the first.
+int count_not(const Screen& s, int x0, int y0, int x1, int y1, Rgba want)
+{
+    int wrong = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const Rgba got = s.at(x, y);
+            if (!near_rgb(got, want.r, want.g, want.b, 0)) {
+                if (wrong == 0)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << rgb_text(got) << ", want "
+                                  << rgb_text(want);
+                wrong++;
+            }
+        }
+    return wrong;
+}
+
+// Four cells of 2x2 texels each, every texel its own colour.
+Rgba sheet_color(int x, int y)
+{
+    return Rgba{(uint8_t)(40 + 50 * x), (uint8_t)(230 - 90 * y), (uint8_t)(20 + 30 * (x + y)), 255};
+}
+
+} // namespace
+
+TEST_F(Images, TextureSizeIsTheLoadedImagesOrTheFallbacks)
+{
+    // A name the library did not make, below the ones it makes next.
+    GLuint foreign = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &foreign);
+    report_limits(64, 0);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        float width, height;
+    };
+    const Rgba c{9, 9, 9, 255};
+    const Case cases[] = {
+        {"one", encode(pattern(1, 1, RGBA)), 1, 1},
+        {"odd", encode(pattern(3, 5, RGB)), 3, 5},
+        {"wide", encode(solid(64, 2, c, c)), 64, 2},
+        {"text", "not an image", 2, 2},
+        // The decoder has written 65 x 1 before the image is refused.
+        {"too_wide", encode(solid(65, 1, c, c)), 2, 2},
+    };
+    std::vector<std::pair<uint32_t, const Case*>> loaded;
+    for (const Case& k : cases) {
+        std::string out;
+        loaded.push_back({load(write(std::string(k.name) + ".png", k.bytes), &out), &k});
+    }
+    std::string out;
+    loaded.push_back({load(dir + "/missing.png", &out), nullptr});
+    for (const auto& [name, k] : loaded) {
+        SCOPED_TRACE(k != nullptr ? k->name : "missing");
+        const vec2 size = texture_size(name);
+        EXPECT_EQ(size.x, k != nullptr ? k->width : 2.0f);
+        EXPECT_EQ(size.y, k != nullptr ? k->height : 2.0f);
+        const Level level = read_texture(name);
+        EXPECT_EQ(size.x, (float)level.width);
+        EXPECT_EQ(size.y, (float)level.height);
+    }
+    for (uint32_t never : {0u, foreign, loaded.back().first + 1, 0xFFFFFFFFu}) {
+        EXPECT_EQ(texture_size(never).x, 0.0f) << never;
+        EXPECT_EQ(texture_size(never).y, 0.0f) << never;
+    }
+}
+
+// A 2x2 image on 64x64 pixels: four hard-edged blocks with nearest filtering,
+// the bilinear blend of the four texels with linear filtering.
+TEST_F(TexturedQuads, NearestShowsHardBlocksAndLinearAGradient)
+{
+    const uint32_t tex = texture_of(image(2, 2, sheet_color), "two_by_two");
+    auto draw_at_origin = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_texture(tex, vec2{400.0f, 300.0f}, vec2{64.0f, 64.0f}, kWhite);
+        flush();
+        return read_screen();
+    };
+
+    trace_begin();
+    set_texture_filter(tex, TEXTURE_FILTER_NEAREST);
+    EXPECT_EQ(trace_end(), (std::vector<std::string>{
+                               "glTextureParameteri(" + std::to_string(tex) + ", 10241, 9728)",
+                               "glTextureParameteri(" + std::to_string(tex) + ", 10240, 9728)",
+                           }));
+    Screen s = draw_at_origin();
+    // Quad 368..431 x 268..331; the image's first row at the top.
+    for (int ty = 0; ty < 2; ty++)
+        for (int tx = 0; tx < 2; tx++) {
+            SCOPED_TRACE("texel " + std::to_string(tx) + ", " + std::to_string(ty));
+            const int x0 = 368 + 32 * tx;
+            const int y0 = 268 + 32 * ty;
+            EXPECT_EQ(count_not(s, x0, y0, x0 + 32, y0 + 32, sheet_color(tx, ty)), 0);
+        }
+
+    set_texture_filter(tex, TEXTURE_FILTER_LINEAR);
+    EXPECT_EQ(read_params(tex), kDecodedParams);
+    s = draw_at_origin();
+    // Texel centres at 16 and 48 pixels into the quad; clamped beyond them.
+    auto weight = [](int p) { return std::clamp(((float)p + 0.5f) / 32.0f - 0.5f, 0.0f, 1.0f); };
+    int wrong = 0;
+    int distinct_greens = 0;
+    int last_green = -1;
+    for (int py = 0; py < 64; py++)
+        for (int px = 0; px < 64; px++) {
+            const float wx = weight(px);
+            const float wy = weight(py);
+            auto blend = [&](auto channel) {
+                const float top =
+                    (1 - wx) * channel(sheet_color(0, 0)) + wx * channel(sheet_color(1, 0));
+                const float bottom =
+                    (1 - wx) * channel(sheet_color(0, 1)) + wx * channel(sheet_color(1, 1));
+                return (int)std::lround((1 - wy) * top + wy * bottom);
+            };
+            const int r = blend([](Rgba c) { return (float)c.r; });
+            const int g = blend([](Rgba c) { return (float)c.g; });
+            const int b = blend([](Rgba c) { return (float)c.b; });
+            const Rgba got = s.at(368 + px, 268 + py);
+            if (!near_rgb(got, r, g, b) && wrong++ == 0)
+                ADD_FAILURE() << "at " << px << ", " << py << ": " << rgb_text(got) << ", want ("
+                              << r << ", " << g << ", " << b << ")";
+            if (px == 20 && got.g != last_green) {
+                distinct_greens++;
+                last_green = got.g;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(distinct_greens, 20) << "a gradient down the middle column";
+}
+
+// A 4x4 sheet of 3x2-texel cells, each cell drawn on its own: every pixel of
+// each quad is that cell's colour, nothing bleeds in from its neighbours, and
+// nothing is drawn outside the quad.
+TEST_F(TexturedQuads, SheetCellsDrawnOneByOneShowOnlyTheirCell)
+{
+    auto cell_color = [](int col, int row) {
+        return Rgba{(uint8_t)(30 + 60 * col), (uint8_t)(250 - 60 * row),
+                    (uint8_t)(((col + 4 * row) * 37) & 255), 255};
+    };
+    const uint32_t sheet =
+        texture_of(image(12, 8, [&](int x, int y) { return cell_color(x / 3, y / 2); }), "sheet");
+    const vec2 size = texture_size(sheet);
+    ASSERT_EQ(size.x, 12.0f);
+    ASSERT_EQ(size.y, 8.0f);
+    set_texture_filter(sheet, TEXTURE_FILTER_NEAREST);
+    for (int row = 0; row < 4; row++)
+        for (int col = 0; col < 4; col++)
+            draw_texture_region(sheet, vec4{3.0f * col, 2.0f * row, 3.0f, 2.0f},
+                                vec2{100.0f + 60 * col, 100.0f + 50 * row}, vec2{36.0f, 24.0f},
+                                kWhite);
+    flush();
+    const Screen s = read_screen();
+    for (int row = 0; row < 4; row++)
+        for (int col = 0; col < 4; col++) {
+            SCOPED_TRACE("cell " + std::to_string(col) + ", " + std::to_string(row));
+            // Quad 82..117 x 88..111 for cell (0, 0); one pixel of black around.
+            const int x0 = 82 + 60 * col;
+            const int y0 = 88 + 50 * row;
+            EXPECT_EQ(count_not(s, x0, y0, x0 + 36, y0 + 24, cell_color(col, row)), 0);
+            const Rgba black{0, 0, 0, 255};
+            EXPECT_EQ(count_not(s, x0 - 1, y0 - 1, x0 + 37, y0, black), 0);
+            EXPECT_EQ(count_not(s, x0 - 1, y0 + 24, x0 + 37, y0 + 25, black), 0);
+            EXPECT_EQ(count_not(s, x0 - 1, y0, x0, y0 + 24, black), 0);
+            EXPECT_EQ(count_not(s, x0 + 36, y0, x0 + 37, y0 + 24, black), 0);
+        }
+}
+
+TEST_F(TexturedQuads, RegionTexcoordsFollowTheRegionInTexels)
+{
+    const uint32_t sheet = texture_of(pattern(12, 8, RGBA), "sheet");
+    struct Case {
+        const char* name;
+        vec4 region;
+        float u0, v0, u1, v1; // at the corners of texcoord 0 and 1
+    };
+    const Case cases[] = {
+        {"cell", vec4{3, 2, 3, 2}, 0.25f, 0.25f, 0.5f, 0.5f},
+        {"mirrored_x", vec4{3, 2, -3, 2}, 0.5f, 0.25f, 0.25f, 0.5f},
+        {"mirrored_y", vec4{3, 2, 3, -2}, 0.25f, 0.5f, 0.5f, 0.25f},
+        {"mirrored_both", vec4{3, 2, -3, -2}, 0.5f, 0.5f, 0.25f, 0.25f},
+        {"last_column", vec4{11, 0, 1, 8}, 11.0f / 12.0f, 0.0f, 1.0f, 1.0f},
+        {"beyond", vec4{-6, 4, 24, 8}, -0.5f, 0.5f, 1.5f, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flush();
+        trace_begin();
+        draw_texture_region(sheet, c.region, vec2{100.0f, 200.0f}, vec2{50.0f, 20.0f}, kWhite);
+        EXPECT_EQ(trace_end(), (std::vector<std::string>{bind(0, sheet)}));
+        ASSERT_EQ(texture_quad_batch->vertex_count, 6u);
+        const TextureQuadVertex* v = pending(texture_quad_batch);
+        for (int i = 0; i < 6; i++) {
+            EXPECT_EQ(v[i].TexCoord.x, texture_quad_texcoords[i].x == 0.0f ? c.u0 : c.u1) << i;
+            EXPECT_EQ(v[i].TexCoord.y, texture_quad_texcoords[i].y == 0.0f ? c.v0 : c.v1) << i;
+        }
+    }
+}
+
+// The whole image as a region writes the very vertices of draw_texture, and
+// so the same pixels: by centre and size, and by transform.
+TEST_F(TexturedQuads, WholeImageRegionIsExactlyDrawTexture)
+{
+    std::string out;
+    struct Case {
+        const char* name;
+        uint32_t texture;
+    };
+    const Case textures[] = {
+        {"cat", load("assets/cat.png", &out)},
+        {"odd", texture_of(pattern(3, 5, RGB), "odd")},
+        {"wide", texture_of(pattern(7, 1, RGBA), "wide")},
+        {"fallback", load(dir + "/missing.png", &out)},
+    };
+    const mat4 turned =
+        mat4Multiply(mat4Multiply(mat4Scale(301.3f, -177.7f, 1.0f), mat4RotateZ(0.7f)),
+                     mat4Translate(401.25f, 299.6f, 0.0f));
+    const vec4 tint{0.9f, 0.6f, 1.0f, 0.8f};
+    for (const Case& t : textures) {
+        SCOPED_TRACE(t.name);
+        const vec2 size = texture_size(t.texture);
+        const vec4 whole{0.0f, 0.0f, size.x, size.y};
+        for (bool by_transform : {false, true}) {
+            SCOPED_TRACE(by_transform ? "by transform" : "by centre and size");
+            std::vector<TextureQuadVertex> written[2];
+            Screen shown[2];
+            for (int region = 0; region < 2; region++) {
+                glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                if (by_transform && region)
+                    draw_texture_region_trans(t.texture, whole, turned, tint);
+                else if (by_transform)
+                    draw_texture_trans(t.texture, turned, tint);
+                else if (region)
+                    draw_texture_region(t.texture, whole, vec2{333.3f, 250.7f},
+                                        vec2{-411.5f, 377.25f}, tint);
+                else
+                    draw_texture(t.texture, vec2{333.3f, 250.7f}, vec2{-411.5f, 377.25f}, tint);
+                written[region].assign(pending(texture_quad_batch),
+                                       pending(texture_quad_batch) + 6);
+                flush();
+                shown[region] = read_screen();
+            }
+            EXPECT_EQ(
+                std::memcmp(written[0].data(), written[1].data(), 6 * sizeof(TextureQuadVertex)),
+                0);
+            EXPECT_TRUE(shown[0].pixels == shown[1].pixels);
+            // The pictures are not trivially equal: the texture is on them.
+            EXPECT_NE(shown[0].at(333, 250), (Rgba{51, 77, 102, 255}));
+        }
+    }
+}
+
+// A negative width or height shows the same cell mirrored, not its neighbour.
+TEST_F(TexturedQuads, NegativeRegionExtentsMirrorTheCell)
+{
+    const uint32_t sheet = texture_of(image(4, 2, sheet_color), "cells");
+    set_texture_filter(sheet, TEXTURE_FILTER_NEAREST);
+    struct Case {
+        const char* name;
+        float width, height;
+        bool mirror_x, mirror_y;
+    };
+    const Case cases[] = {
+        {"as_is", 2, 2, false, false},
+        {"mirrored_x", -2, 2, true, false},
+        {"mirrored_y", 2, -2, false, true},
+        {"mirrored_both", -2, -2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // The second cell, texels 2..3 x 0..1, on 40x40 pixels at 380..419 x 280..319.
+        draw_texture_region(sheet, vec4{2, 0, c.width, c.height}, vec2{400.0f, 300.0f},
+                            vec2{40.0f, 40.0f}, kWhite);
+        flush();
+        const Screen s = read_screen();
+        for (int by = 0; by < 2; by++)
+            for (int bx = 0; bx < 2; bx++) {
+                const int tx = 2 + (c.mirror_x ? 1 - bx : bx);
+                const int ty = c.mirror_y ? 1 - by : by;
+                SCOPED_TRACE("block " + std::to_string(bx) + ", " + std::to_string(by));
+                EXPECT_EQ(count_not(s, 380 + 20 * bx, 280 + 20 * by, 400 + 20 * bx, 300 + 20 * by,
+                                    sheet_color(tx, ty)),
+                          0);
+            }
+    }
+}
+
+// Regions take slots like draw_texture in the same batch: 32 go out in one
+// draw call, the 33rd submits them first and takes slot 0.
+TEST_F(TexturedQuads, RegionsShareSlotsAndSubmissionsWithDrawTexture)
+{
+    ASSERT_EQ(max_textures, 32) << "needs a GL with at least 32 texture units";
+    const uint32_t sheet = texture_of(pattern(8, 8, RGBA), "sheet");
+    const uint32_t other = texture_of(pattern(2, 2, RGB), "other");
+    RenderBatch* b = texture_quad_batch;
+    const mat4 transform = mat4Multiply(mat4Scale(10, 10, 1), mat4Translate(50, 50, 0));
+    trace_begin();
+    for (int i = 0; i < 33; i++) {
+        const vec4 cell{(float)(i % 4) * 2, (float)(i / 4 % 4) * 2, 2, 2};
+        if (i == 5)
+            draw_texture(other, vec2{20, 20}, vec2{8, 8}, kWhite);
+        else if (i % 2)
+            draw_texture_region_trans(sheet, cell, transform, kWhite);
+        else
+            draw_texture_region(sheet, cell, vec2{10.0f + i, 10.0f}, vec2{4, 4}, kWhite);
+    }
+    std::vector<std::string> calls = trace_end();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 32; i++)
+        expected.push_back(bind(i, i == 5 ? other : sheet));
+    expected.push_back("glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 7680, " +
+                       trace_ptr(b->vertices) + ")");
+    expected.push_back(draw(192));
+    expected.push_back(bind(0, sheet));
+    EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glNamedBufferSubData", "glDrawArrays"}),
+              expected);
+    ASSERT_EQ(b->vertex_count, 6u);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(pending(b)[i].TexID, 0.0f);
+}
+
+TEST(TexturedAssertion, RegionBeforeSetupAbortsWithTheHintAndABadFilterWithItsOwn)
+{
+    const std::string expression = "texture_quad_batch != NULL && \"texture_quad_batch is null, "
+                                   "was setup_textures() called?\"";
+    for (const char* scenario :
+         {"draw_texture_region_before_setup", "draw_texture_region_trans_before_setup"}) {
+        SCOPED_TRACE(scenario);
+        ProcessResult r = run_process({PROBE_PATH, scenario});
+        expect_assertion_failure(r, expression, "draw_texture_region_trans");
+        EXPECT_EQ(r.out, "");
+    }
+    ProcessResult r = run_process({PROBE_PATH, "texture_filter_out_of_range"});
+    expect_assertion_failure(
+        r,
+        "(filter == TEXTURE_FILTER_LINEAR || filter == TEXTURE_FILTER_NEAREST) "
+        "&& \"filter is not a TextureFilter\"",
+        "set_texture_filter");
+}
+
+// Batches go out in the order they were created: with the coloured batch
+// made first, rectangles drawn after many textured tiles end up under the
+// tiles of the frame's last textured submission, unless the tiles are
+// flushed before them.
+TEST_F(Images, ALaterLayerNeedsTheEarlierLayersBatchFlushedFirst)
+{
+    Window window = test_window();
+    capture_stdout([] {
+        setup_quads();
+        setup_textures();
+    });
+    ASSERT_EQ(max_textures, 32);
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    update_camera(camera, window);
+    set_uniform_data(create_uniform_buffer(sizeof(CameraMatrices)), camera->m);
+    const Rgba tile{40, 160, 60, 255};
+    const uint32_t grass = [&] {
+        std::string out;
+        const uint32_t t = load(write("grass.png", encode(solid(2, 2, tile, tile))), &out);
+        return t;
+    }();
+    const Rgba ui{250, 200, 10, 255};
+    for (bool flush_tiles : {false, true}) {
+        SCOPED_TRACE(flush_tiles ? "tiles flushed first" : "not flushed");
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // 20 x 15 tiles of 40 pixels: ten submissions, the last of 12 tiles.
+        for (int i = 0; i < 300; i++)
+            draw_texture(grass, vec2{20.0f + 40 * (i % 20), 20.0f + 40 * (i / 20)},
+                         vec2{40.0f, 40.0f}, kWhite);
+        if (flush_tiles)
+            flush_batch(texture_quad_batch);
+        // A bar across the top row and one across the bottom row.
+        draw_quad(vec2{400.0f, 20.0f}, vec2{800.0f, 20.0f},
+                  vec4{ui.r / 255.0f, ui.g / 255.0f, ui.b / 255.0f, 1});
+        draw_quad(vec2{400.0f, 580.0f}, vec2{800.0f, 20.0f},
+                  vec4{ui.r / 255.0f, ui.g / 255.0f, ui.b / 255.0f, 1});
+        flush();
+        // Tile 0 went out with the first early submission, before the bars;
+        // tile 299 with the frame's flush, after them unless flushed first.
+        EXPECT_EQ(read_pixel(20, 20), ui);
+        EXPECT_EQ(read_pixel(780, 580), flush_tiles ? ui : tile);
+        EXPECT_EQ(read_pixel(20, 40), tile);
     }
 }
