@@ -15,6 +15,9 @@
 
 int main(void)
 {
+    // One line at a time, so a log piped to a file or a pager is complete
+    // up to the last frame even when the process is killed.
+    setvbuf(stdout, NULL, _IOLBF, 0);
     Window window = create_window(800, 600, "test");
     // Unthrottled swaps, so the timing line shows the real cost of a frame.
     glfwSwapInterval(0);

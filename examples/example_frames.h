@@ -1,5 +1,5 @@
 // Shared by the examples: `--frames N` ends the run after N frames, and
-// `--screenshot FILE` saves the last frame as a PNG. Without them an example
+// `--screenshot FILE` saves the last frame as an opaque PNG. Without them an example
 // runs until Escape or the close button.
 #ifndef BATCH2D_EXAMPLE_FRAMES_H
 #define BATCH2D_EXAMPLE_FRAMES_H
@@ -40,6 +40,10 @@ inline bool example_frame_done(ExampleRun* run, Window window)
         glfwGetFramebufferSize(window, &w, &h);
         std::vector<unsigned char> pixels((size_t)w * h * 4);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // Blending applies to the framebuffer's alpha too, so it holds a mix
+        // of the drawn alphas, which the window never shows: save it opaque.
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
         stbi_flip_vertically_on_write(1); // GL rows run bottom-up
         stbi_write_png(run->screenshot, w, h, 4, pixels.data(), w * 4);
     }

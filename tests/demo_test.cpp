@@ -1,5 +1,6 @@
 // The demo program as a whole process: its output, and the two ways out.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -125,4 +126,40 @@ TEST(Demo, MissingShaderFileExitsWithStatus1AndOnlyTheErrorLine)
     // Nothing about the shader reaches standard output.
     EXPECT_EQ(r.out.find("texture.frag"), std::string::npos) << r.out;
     rmdir(dir.c_str());
+}
+
+// Standard output is line-buffered: killed mid-run, the demo has written
+// every line up to its last frame, and no line is cut.
+TEST(Demo, KilledMidRunLeavesALogOfCompleteLines)
+{
+    Child child = spawn_process({DEMO_PATH});
+    ASSERT_GT(child.pid, 0);
+    std::string head;
+    char buf[4096];
+    auto timing_lines = [&] {
+        size_t n = 0;
+        for (const std::string& line : split_lines(head))
+            n += is_timing_line(line);
+        return n;
+    };
+    // Read as it arrives until three frames are in (a buffered log would
+    // show nothing for many frames).
+    for (int waited_ms = 0; timing_lines() < 3 && waited_ms < 30000;) {
+        pollfd fd{child.out_fd, POLLIN, 0};
+        if (poll(&fd, 1, 100) > 0) {
+            ssize_t n = read(child.out_fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            head.append(buf, (size_t)n);
+        } else
+            waited_ms += 100;
+    }
+    kill(child.pid, SIGKILL);
+    ProcessResult r = wait_process(child, 30);
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    const std::string out = head + r.out;
+    EXPECT_GE(timing_lines(), 3u) << out;
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n') << "the last line is cut: " << out;
+    expect_demo_output(out, cat_loaded);
 }

@@ -1,0 +1,158 @@
+// Pictures the programs save: scripts/demo without a display, and the
+// examples' --screenshot. They are read back with ImageMagick, apart from
+// the library's own decoder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <sstream>
+
+#include "support.h"
+
+namespace
+{
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba> pixels; // row by row from the top
+    Rgba at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+
+Picture read_png(const std::string& path)
+{
+    Picture p;
+    std::istringstream(shell_output("identify -format '%w %h' '" + path + "' 2>/dev/null")) >>
+        p.width >> p.height;
+    const std::string raw = shell_output("convert '" + path + "' -depth 8 rgba:- 2>/dev/null");
+    if (p.width <= 0 || raw.size() != (size_t)p.width * p.height * 4)
+        return Picture{};
+    p.pixels.resize((size_t)p.width * p.height);
+    memcpy(p.pixels.data(), raw.data(), raw.size());
+    return p;
+}
+
+size_t count_if_near(const Picture& p, Rgba want, int tolerance)
+{
+    size_t n = 0;
+    for (const Rgba& c : p.pixels)
+        n += std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+             std::abs(c.b - want.b) <= tolerance;
+    return n;
+}
+
+size_t count_translucent(const Picture& p)
+{
+    size_t n = 0;
+    for (const Rgba& c : p.pixels)
+        n += c.a != 255;
+    return n;
+}
+
+std::string temp_dir()
+{
+    char tmpl[] = "/tmp/batch2d-pictures-XXXXXX";
+    return mkdtemp(tmpl) != nullptr ? tmpl : "";
+}
+
+const std::regex timing_line("frame_time: [0-9]+\\.[0-9]{6} fps: ([0-9]+\\.[0-9]{6}|inf)");
+
+} // namespace
+
+// Without a display the first command ends by itself: a few seconds of the
+// demo, a picture of its window, Escape, the last timing line, status 0.
+TEST(DemoScript, WithoutADisplayEndsWithAPictureOfTheCats)
+{
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    // A copy of the program, so its picture and log go beside it.
+    ASSERT_EQ(system(("cp '" DEMO_PATH "' '" + dir + "/test'").c_str()), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult r = wait_process(spawn_process({"env", "-u", "DISPLAY", "DEMO=" + dir + "/test",
+                                                  SOURCE_DIR "/scripts/demo"}),
+                                   60);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    RecordProperty("seconds", std::to_string(seconds));
+
+    const std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0], "picture: " + dir + "/demo.png");
+    EXPECT_EQ(lines[1], "log: " + dir + "/demo.log");
+    // The last timing line of the demo's own log.
+    std::string last_timing;
+    for (const std::string& line : split_lines(shell_output("cat '" + dir + "/demo.log'")))
+        if (std::regex_match(line, timing_line))
+            last_timing = line;
+    EXPECT_FALSE(last_timing.empty());
+    EXPECT_EQ(lines[2], last_timing);
+
+    const Picture p = read_png(dir + "/demo.png");
+    ASSERT_EQ(p.width, 800);
+    ASSERT_EQ(p.height, 600);
+    EXPECT_EQ(count_translucent(p), 0u);
+    // The cats: mostly their orange fur, some green eyes, nothing of the
+    // fallback's magenta.
+    EXPECT_GT(count_if_near(p, Rgba{235, 150, 60, 255}, 16), p.pixels.size() / 3);
+    EXPECT_GT(count_if_near(p, Rgba{110, 200, 90, 255}, 40), 500u);
+    EXPECT_EQ(count_if_near(p, Rgba{255, 0, 255, 255}, 30), 0u);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// A program that ends before it shows a window: its output and its status.
+TEST(DemoScript, WithoutADisplayReturnsTheStatusOfADemoThatFails)
+{
+    ProcessResult r = wait_process(
+        spawn_process({"env", "-u", "DISPLAY", "DEMO=" PROBE_PATH, SOURCE_DIR "/scripts/demo"}),
+        60);
+    EXPECT_EQ(r.status, 2) << r.out << r.err; // the probe without a scenario
+    EXPECT_NE(r.err.find("probe: unknown scenario"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("picture:"), std::string::npos) << r.out;
+}
+
+// The window shows no alpha, so neither do the pictures: every example's
+// screenshot is opaque, translucent quads and image edges included.
+TEST(ExampleScreenshots, AreOpaque)
+{
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    for (const char* example :
+         {"coloured_quads", "rotating_texture", "perspective", "many_textures", "layers"}) {
+        SCOPED_TRACE(example);
+        const std::string png = dir + "/" + example + ".png";
+        ProcessResult r = run_process(
+            {EXAMPLES_DIR "/" + std::string(example), "--frames", "2", "--screenshot", png});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Picture p = read_png(png);
+        ASSERT_EQ(p.width, 800);
+        ASSERT_EQ(p.height, 600);
+        EXPECT_EQ(count_translucent(p), 0u);
+    }
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// The layers example flushes its tiles before the UI: the status bar lies
+// over the last tiles too, which the frame's final submission draws.
+TEST(ExampleScreenshots, LayersShowTheUiOverTheTiles)
+{
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string png = dir + "/layers.png";
+    ProcessResult r = run_process({EXAMPLES_DIR "/layers", "--frames", "2", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture p = read_png(png);
+    ASSERT_EQ(p.width, 800);
+    // The status bar over tile 280 (submitted early) and tile 299 (in the
+    // frame's last submission), the yellow box over tile 297; grass above.
+    EXPECT_EQ(p.at(10, 590), (Rgba{26, 26, 38, 255}));
+    EXPECT_EQ(p.at(795, 590), (Rgba{26, 26, 38, 255}));
+    EXPECT_EQ(p.at(700, 575), (Rgba{242, 204, 51, 255}));
+    const Rgba grass = p.at(700, 530);
+    EXPECT_EQ(grass.r, 60);
+    EXPECT_EQ(grass.b, 60);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
