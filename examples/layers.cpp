@@ -44,9 +44,10 @@ static Texture make_sheet(void)
             paint_cell(sheet, 1, x, y, 40, 90, (x + y) % 4 ? 200 : 240); // water
             bool seam = x == 0 || y == 0 || (y == 4 && x > 0);
             paint_cell(sheet, 2, x, y, seam ? 90 : 130, seam ? 90 : 130, seam ? 95 : 135); // stone
-            // The player: a yellow figure with dark eyes, transparent around.
-            bool body = x >= 2 && x <= 5 && y >= 1;
-            bool eye = y == 2 && (x == 3 || x == 4);
+            // The player: a yellow figure looking right (its eye and arm on
+            // that side), transparent around.
+            bool body = (x >= 2 && x <= 5 && y >= 1) || (x == 6 && y == 4);
+            bool eye = y == 2 && x == 4;
             if (eye)
                 paint_cell(sheet, 3, x, y, 30, 30, 40);
             else if (body)
@@ -93,13 +94,18 @@ int main(int argc, char** argv)
     float cell_h = sheet_size.y;
 
     vec2 player = {420.0f, 380.0f};
+    bool facing_left = false;
     bool running = true;
     while (running) {
         process_input(window);
-        if (glfwGetKey(window, GLFW_KEY_LEFT) == GLFW_PRESS)
+        if (glfwGetKey(window, GLFW_KEY_LEFT) == GLFW_PRESS) {
             player.x -= 4.0f;
-        if (glfwGetKey(window, GLFW_KEY_RIGHT) == GLFW_PRESS)
+            facing_left = true;
+        }
+        if (glfwGetKey(window, GLFW_KEY_RIGHT) == GLFW_PRESS) {
             player.x += 4.0f;
+            facing_left = false;
+        }
         if (glfwGetKey(window, GLFW_KEY_UP) == GLFW_PRESS)
             player.y -= 4.0f;
         if (glfwGetKey(window, GLFW_KEY_DOWN) == GLFW_PRESS)
@@ -115,7 +121,9 @@ int main(int argc, char** argv)
                 draw_texture_region(sheet, vec4{cell_w * tile_at(col, row), 0, cell_w, cell_h},
                                     vec2{20.0f + 40 * col, 20.0f + 40 * row}, vec2{40, 40},
                                     vec4{1, 1, 1, 1});
-        draw_texture_region(sheet, vec4{cell_w * 3, 0, cell_w, cell_h}, player, vec2{48, 48},
+        // A negative width shows the same cell mirrored: the player faces left.
+        float player_w = facing_left ? -cell_w : cell_w;
+        draw_texture_region(sheet, vec4{cell_w * 3, 0, player_w, cell_h}, player, vec2{48, 48},
                             vec4{1, 1, 1, 1});
         // Everything textured so far goes out now, before the UI is drawn.
         flush_batch(texture_quad_batch);

@@ -215,7 +215,7 @@ TEST(AllocationCounter, CountsAllocationsInsideGlCallsAsTheDriversOwn)
 // The library's part of one frame: camera and uniform buffer, textured quads
 // over four textures (three early submissions for running out of slots),
 // coloured quads (one early submission for a full batch), both transform
-// entry points, and the global flush.
+// entry points, regions of a texture, and the global flush.
 struct Scene {
     Window window = nullptr;
     Camera* camera = nullptr;
@@ -242,6 +242,8 @@ void library_frame(Scene& scene)
     mat4 transform = {40.0f, 0.0f, 0.0f, 100.0f, 0.0f, 40.0f, 0.0f, 100.0f,
                       0.0f,  0.0f, 1.0f, 0.0f,   0.0f, 0.0f,  0.0f, 1.0f};
     draw_texture_trans(scene.textures[1], transform, white);
+    draw_texture_region(scene.textures[2], vec4{8, 8, -32, 32}, vec2{50, 50}, vec2{64, 64}, white);
+    draw_texture_region_trans(scene.textures[3], vec4{0, 64, 64, 64}, transform, white);
     const vec4 orange = {0.9f, 0.5f, 0.1f, 0.5f};
     for (int i = 0; i < 500; i++) {
         float x = scene.next(768), y = scene.next(568);

@@ -1,4 +1,5 @@
-// Draws a few frames of coloured and textured quads, then checks one pixel.
+// Draws a few frames of coloured and textured quads, then checks one pixel
+// and that the installed cat image was found.
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
@@ -19,6 +20,9 @@ int main()
     Camera* camera = create_camera(vec2{0, 0});
     UniformBuffer* ubo = create_uniform_buffer(sizeof(CameraMatrices));
     Texture missing = load_texture("no-such-image.png");
+    // Installed with the package, beside the shaders.
+    Texture cat = load_texture("assets/cat.png");
+    vec2 cat_size = texture_size(cat);
     unsigned char pixel[4] = {};
     for (int frame = 0; frame < 3; frame++) {
         process_input(window);
@@ -27,6 +31,8 @@ int main()
         glClear(GL_COLOR_BUFFER_BIT);
         draw_quad(vec2{80, 120}, vec2{100, 100}, vec4{0, 1, 0, 1});
         draw_texture(missing, vec2{240, 120}, vec2{100, 100}, vec4{1, 1, 1, 1});
+        draw_texture_region(cat, vec4{0, 0, cat_size.x, cat_size.y}, vec2{160, 60}, vec2{64, 64},
+                            vec4{1, 1, 1, 1});
         flush();
         glReadPixels(80, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         glfwSwapBuffers(window);
@@ -35,6 +41,7 @@ int main()
     glfwDestroyWindow(window);
     glfwTerminate();
     bool green = pixel[0] == 0 && pixel[1] == 255 && pixel[2] == 0;
-    printf("consumer: %s\n", green ? "ok" : "wrong pixel");
-    return green ? 0 : 1;
+    bool cat_found = cat_size.x > 2.0f && cat_size.y > 2.0f; // not the 2x2 fallback
+    printf("consumer: %s\n", !green ? "wrong pixel" : !cat_found ? "no cat image" : "ok");
+    return green && cat_found ? 0 : 1;
 }
