@@ -78,7 +78,8 @@ void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec
 // draw_texture showing only `region` of the texture: x, y, width, height in
 // texels, y downwards from the image's first row, so (0, 0, w, h) of a w x h
 // image is all of it. A negative width or height shows the same rectangle
-// mirrored. The texture must come from load_texture (see texture_size).
+// mirrored. The texture must come from load_texture: for any other name the
+// size is (0, 0) and the coordinates are not finite.
 void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint);
 // draw_texture_trans showing only `region` of the texture, as above.
 void draw_texture_region_trans(Texture id, vec4 region, mat4 transform, vec4 tint);
