@@ -25,10 +25,10 @@ g++ -std=c++20 "$here/main.cpp" -o "$tmp/app-pc" $(pkg-config --cflags --libs ba
 
 echo "== add_subdirectory"
 cmake -S "$here" -B "$tmp/sub" -DBATCH2D_SOURCE_DIR="$source_dir" >/dev/null
-# Added this way, the project builds its library only: no tests, examples,
-# benchmarks or demo.
+# Added this way, the project builds its library only: no tests (nor their
+# traced loader), examples, benchmarks or demo.
 extra=$(cmake --build "$tmp/sub" --target help |
-  grep -E '^\.\.\. (demo|probe|vecmath_test|layers|coloured_quads|bench_frames|bench_draw)$' || true)
+  grep -E '^\.\.\. (demo|probe|vecmath_test|batch2d_traced|glad_gl_traced|layers|coloured_quads|bench_frames|bench_draw)$' || true)
 if [ -n "$extra" ]; then
   echo "add_subdirectory builds more than the library:" $extra >&2
   exit 1
