@@ -5,8 +5,8 @@
 // This executable replaces malloc, calloc, realloc and the aligned
 // allocators with counting versions that forward to glibc. Counting is armed
 // only on the test's thread and only around library calls; an allocation
-// made while that thread is inside a GL call (the loader's pre-hook to its
-// post-hook) is the driver's and is counted apart; so is one made inside the
+// made while that thread is inside a GL call (a wrapper of gl_trace.h, the
+// driver's work included) is the driver's and is counted apart; so is one made inside the
 // window-system query that update_camera must make every frame
 // (glfwGetWindowSize, an X round trip whose reply buffers Xlib allocates),
 // which the link wraps (-Wl,--wrap=glfwGetWindowSize).
@@ -198,7 +198,7 @@ TEST(AllocationCounter, IgnoresUnarmedCodeAndOtherThreads)
 TEST(AllocationCounter, CountsAllocationsInsideGlCallsAsTheDriversOwn)
 {
     test_window();
-    trace_install_hooks();
+    trace_install_wrappers();
     const char* source = "#version 460 core\nvoid main() { gl_Position = vec4(0.0); }\n";
     reset_counts();
     {
@@ -257,7 +257,7 @@ TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
 {
     Scene scene;
     scene.window = test_window();
-    trace_install_hooks();
+    trace_install_wrappers();
     setup_textures();
     setup_quads();
     scene.camera = create_camera(vec2{0.0f, 0.0f});

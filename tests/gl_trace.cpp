@@ -1,59 +1,89 @@
 #include "gl_trace.h"
 
-#include <glad/gl.h>
-
-#include <cstdarg>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 
-static bool recording = false;
-static std::vector<std::string> calls;
-// GL calls in progress on this thread: the pre-hook enters, the post-hook
-// leaves. Lets allocation counters tell the driver's allocations apart.
-static thread_local int gl_call_depth = 0;
+#include "gl_calls.h"
 
-// Argument kinds after default promotion: u unsigned, i int, l long
-// (GLintptr, GLsizeiptr), b GLboolean (promoted to int), p pointer,
-// d float or double (promoted to double).
-static const std::map<std::string, std::string> signatures = {
-    {"glActiveTexture", "u"},
-    {"glAttachShader", "uu"},
-    {"glBindBufferBase", "uuu"},
-    {"glBindTextureUnit", "uu"},
-    {"glBindVertexArray", "u"},
-    {"glBlendFunc", "uu"},
-    {"glClear", "u"},
-    {"glClearColor", "dddd"},
-    {"glCompileShader", "u"},
-    {"glCreateBuffers", "ip"},
-    {"glCreateProgram", ""},
-    {"glCreateShader", "u"},
-    {"glCreateTextures", "uip"},
-    {"glCreateVertexArrays", "ip"},
-    {"glDebugMessageCallback", "pp"},
-    {"glDebugMessageControl", "uuuipb"},
-    {"glDeleteShader", "u"},
-    {"glDrawArrays", "uii"},
-    {"glEnable", "u"},
-    {"glEnableVertexArrayAttrib", "uu"},
-    {"glGetIntegerv", "up"},
-    {"glGetProgramInfoLog", "uipp"},
-    {"glGetProgramiv", "uup"},
-    {"glGetShaderInfoLog", "uipp"},
-    {"glGetShaderiv", "uup"},
-    {"glLinkProgram", "u"},
-    {"glNamedBufferStorage", "ulpu"},
-    {"glNamedBufferSubData", "ullp"},
-    {"glShaderSource", "uipp"},
-    {"glTextureParameteri", "uui"},
-    {"glTextureStorage2D", "uiuii"},
-    {"glTextureSubImage2D", "uiiiiiuup"},
-    {"glUseProgram", "u"},
-    {"glVertexArrayAttribBinding", "uuu"},
-    {"glVertexArrayAttribFormat", "uuiubu"},
-    {"glVertexArrayVertexBuffer", "uuuli"},
-    {"glViewport", "iiii"},
-};
+namespace
+{
+
+bool recording = false;
+std::vector<std::string> calls;
+// GL calls in progress on this thread; lets allocation counters tell the
+// driver's allocations apart.
+thread_local int gl_call_depth = 0;
+
+// One argument as the trace prints it, chosen by its type: a type without
+// an overload here does not compile.
+std::string text_of(unsigned value) { return std::to_string(value); } // GLenum, GLuint, GLbitfield
+std::string text_of(int value) { return std::to_string(value); }      // GLint, GLsizei
+std::string text_of(long value) { return std::to_string(value); }     // GLintptr, GLsizeiptr
+std::string text_of(unsigned char value) { return std::to_string((int)value); } // GLboolean
+std::string text_of(const void* value) { return trace_ptr(value); }
+std::string text_of(GLDEBUGPROC value) { return trace_ptr(reinterpret_cast<const void*>(value)); }
+
+template <typename... Args>
+std::string call_text(const char* name, Args... args)
+{
+    std::string text = std::string(name) + "(";
+    bool first = true;
+    ((text += (first ? "" : ", ") + text_of(args), first = false), ...);
+    return text + ")";
+}
+
+// The wrapper of one entry point: Real holds the pointer it replaced.
+template <const char* Name, auto* Real, typename Ret, typename... Args>
+Ret GLAD_API_PTR record(Args... args)
+{
+    struct Depth {
+        Depth() { gl_call_depth++; }
+        ~Depth() { gl_call_depth--; }
+    } depth;
+    if (recording)
+        calls.push_back(call_text(Name, args...));
+    return (*Real)(args...);
+}
+
+// Per entry point: its name, the pointer the wrapper forwards to, the pointer
+// the loader had when the wrapper went in (a reload puts that one back).
+#define DECLARE_ENTRY(ret, name, ...)                                                              \
+    constexpr char name_##name[] = #name;                                                          \
+    decltype(glad_##name) real_##name = nullptr;                                                   \
+    decltype(glad_##name) loaded_##name = nullptr;                                                 \
+    constexpr auto recorder_##name =                                                               \
+        &record<name_##name, &real_##name, ret __VA_OPT__(, ) __VA_ARGS__>;                        \
+    constexpr bool listed_##name = true;
+GL_CALLS(DECLARE_ENTRY)
+#undef DECLARE_ENTRY
+
+// Every GL entry point the library's archive calls (generated at build time
+// from its symbols) must be in the list: one that is not names an undeclared
+// listed_glName and stops the build here.
+#define LIBRARY_GL_CALL(name) static_assert(listed_##name);
+#include "library_gl_calls.h"
+#undef LIBRARY_GL_CALL
+
+// Assigning the wrapper to the loader's pointer checks the listed types: a
+// wrapper of other parameter types does not convert.
+void install(const char* name, auto& pointer, auto& real, auto& loaded, auto recorder)
+{
+    if (pointer == recorder)
+        return;
+    if (pointer == nullptr) {
+        fprintf(stderr, "gl_trace: %s is not loaded (no window yet?)\n", name);
+        abort();
+    }
+    // The first time, or the loader reloaded it: wrap the loaded pointer. A
+    // stand-in a test installed over the wrapper stays and calls the wrapper.
+    if (loaded == nullptr || pointer == loaded) {
+        loaded = pointer;
+        real = pointer;
+        pointer = recorder;
+    }
+}
+
+} // namespace
 
 std::string trace_ptr(const void* p)
 {
@@ -64,51 +94,19 @@ std::string trace_ptr(const void* p)
     return buf;
 }
 
-static void pre_call(const char* name, GLADapiproc, int len_args, ...)
+void trace_install_wrappers()
 {
-    gl_call_depth++;
-    if (!recording)
-        return;
-    std::string call = std::string(name) + "(";
-    auto it = signatures.find(name);
-    if (it == signatures.end() || (int)it->second.size() != len_args) {
-        call += "?)";
-        calls.push_back(call);
-        return;
-    }
-    va_list args;
-    va_start(args, len_args);
-    char buf[64];
-    for (size_t i = 0; i < it->second.size(); i++) {
-        switch (it->second[i]) {
-        case 'u': snprintf(buf, sizeof buf, "%u", va_arg(args, unsigned)); break;
-        case 'i':
-        case 'b': snprintf(buf, sizeof buf, "%d", va_arg(args, int)); break;
-        case 'l': snprintf(buf, sizeof buf, "%ld", va_arg(args, long)); break;
-        case 'd': snprintf(buf, sizeof buf, "%g", va_arg(args, double)); break;
-        default: snprintf(buf, sizeof buf, "%s", trace_ptr(va_arg(args, void*)).c_str()); break;
-        }
-        if (i > 0)
-            call += ", ";
-        call += buf;
-    }
-    va_end(args);
-    calls.push_back(call + ")");
-}
-
-static void post_call(void*, const char*, GLADapiproc, int, ...) { gl_call_depth--; }
-
-void trace_install_hooks()
-{
-    gladSetGLPreCallback(pre_call);
-    gladSetGLPostCallback(post_call);
+#define INSTALL_ENTRY(ret, name, ...)                                                              \
+    install(#name, glad_##name, real_##name, loaded_##name, recorder_##name);
+    GL_CALLS(INSTALL_ENTRY)
+#undef INSTALL_ENTRY
 }
 
 bool trace_inside_gl_call() { return gl_call_depth > 0; }
 
 void trace_begin()
 {
-    trace_install_hooks();
+    trace_install_wrappers();
     calls.clear();
     recording = true;
 }

@@ -1,5 +1,5 @@
-// Records the GL calls that library code makes, through the hooks of a
-// loader generated in debug mode (link the test with batch2d_traced).
+// Records the GL calls made through the loader: the loaded entry points of
+// gl_calls.h are swapped for wrappers that note each call and forward it.
 #ifndef BATCH2D_TESTS_GL_TRACE_H
 #define BATCH2D_TESTS_GL_TRACE_H
 
@@ -15,11 +15,12 @@ std::vector<std::string> trace_end();
 // "ptr:0x..." for a pointer, as the trace prints it.
 std::string trace_ptr(const void* p);
 
-// Installs the loader hooks without recording (trace_begin does it too), so
-// that trace_inside_gl_call works.
-void trace_install_hooks();
-// True while this thread is inside a GL call made through the loader: from
-// the pre-hook to the post-hook, the driver's own work included.
+// Installs the wrappers without recording (trace_begin does it too), so that
+// trace_inside_gl_call works. Needs the loader loaded (a window made). A
+// pointer a test has put in place of a loaded one is left where it is.
+void trace_install_wrappers();
+// True while this thread is inside a GL call made through a wrapper, the
+// driver's own work included.
 bool trace_inside_gl_call();
 
 #endif

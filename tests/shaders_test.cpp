@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -287,25 +286,19 @@ static std::string handed_text;
 static size_t handed_block_size = 0;
 static bool handed_with_lengths = true;
 
-static void catch_shader_source(const char* name, GLADapiproc, int len_args, ...)
+static PFNGLSHADERSOURCEPROC real_shader_source = nullptr;
+
+// Stands in for the loaded glShaderSource and forwards to it.
+static void GLAD_API_PTR catch_shader_source(GLuint shader, GLsizei count,
+                                             const GLchar* const* strings, const GLint* lengths)
 {
-    if (std::string(name) != "glShaderSource")
-        return;
-    va_list args;
-    va_start(args, len_args);
-    (void)va_arg(args, unsigned);
-    int count = va_arg(args, int);
-    const char* const* strings = va_arg(args, const char* const*);
-    const int* lengths = va_arg(args, const int*);
-    va_end(args);
     handed_with_lengths = lengths != nullptr || count != 1;
     // The block must have room for the terminator before its byte is read.
     handed_block_size = malloc_usable_size((void*)strings[0]);
     if (handed_block_size > handed_length)
         handed_text.assign(strings[0], handed_length + 1);
+    real_shader_source(shader, count, strings, lengths);
 }
-
-static void ignore_call(const char*, GLADapiproc, int, ...) {}
 
 TEST(Shaders, CompileShaderHandsTheFileAsOneNulTerminatedString)
 {
@@ -319,10 +312,11 @@ TEST(Shaders, CompileShaderHandsTheFileAsOneNulTerminatedString)
     std::string path = dir.write("padded.vert", text);
 
     handed_length = text.size();
-    gladSetGLPreCallback(catch_shader_source);
+    real_shader_source = glad_glShaderSource;
+    glad_glShaderSource = catch_shader_source;
     uint32_t id = 0;
     std::string out = capture_stdout([&] { id = compile_shader(path.c_str(), GL_VERTEX_SHADER); });
-    gladSetGLPreCallback(ignore_call);
+    glad_glShaderSource = real_shader_source;
 
     EXPECT_FALSE(handed_with_lengths);
     // 63 bytes and the terminator, appended by the growth rule, take 127.

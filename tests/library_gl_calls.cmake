@@ -1,0 +1,27 @@
+# Writes OUT, one LIBRARY_GL_CALL(glName) line per GL entry point that the
+# static library ARCHIVE calls through the loader: its undefined glad_gl*
+# symbols, as NM lists them. The recorder checks these against its list.
+execute_process(COMMAND "${NM}" --undefined-only --portability "${ARCHIVE}"
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${ARCHIVE}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(names "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^glad_(gl[A-Za-z0-9_]+) ")
+    list(APPEND names "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+if(NOT names)
+  message(FATAL_ERROR "no GL entry points found in ${ARCHIVE}")
+endif()
+set(text "// Generated from ${ARCHIVE}: the GL entry points it calls.\n")
+foreach(name IN LISTS names)
+  string(APPEND text "LIBRARY_GL_CALL(${name})\n")
+endforeach()
+file(WRITE "${OUT}.new" "${text}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${OUT}.new" "${OUT}")
+file(REMOVE "${OUT}.new")
