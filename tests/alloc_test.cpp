@@ -9,7 +9,7 @@
 // driver's work included) is the driver's and is counted apart; so is one made inside the
 // window-system query that update_camera must make every frame
 // (glfwGetWindowSize, an X round trip whose reply buffers Xlib allocates),
-// which the link wraps (-Wl,--wrap=glfwGetWindowSize).
+// which support.h's stand-in for it tells apart.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -41,7 +41,6 @@ namespace
 {
 
 thread_local bool armed = false;
-thread_local int window_system_depth = 0;
 long own_allocations = 0;           // armed thread, outside GL and GLFW calls
 long driver_allocations = 0;        // armed thread, inside GL calls
 long window_system_allocations = 0; // armed thread, inside glfwGetWindowSize
@@ -50,7 +49,7 @@ void note_allocation()
 {
     if (!armed)
         return;
-    if (window_system_depth > 0)
+    if (inside_window_size_query())
         window_system_allocations++;
     else if (trace_inside_gl_call())
         driver_allocations++;
@@ -72,15 +71,6 @@ void reset_counts()
 }
 
 } // namespace
-
-extern "C" void __real_glfwGetWindowSize(GLFWwindow* window, int* width, int* height);
-
-extern "C" void __wrap_glfwGetWindowSize(GLFWwindow* window, int* width, int* height)
-{
-    window_system_depth++;
-    __real_glfwGetWindowSize(window, width, height);
-    window_system_depth--;
-}
 
 extern "C" void* malloc(size_t size) noexcept
 {

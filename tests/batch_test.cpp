@@ -12,38 +12,11 @@
 #include "gl_trace.h"
 #include "renderer.h"
 #include "shaders.h"
-#include "sanitizer_noise.h"
 #include "support.h"
 
 // --- helpers -----------------------------------------------------------------
 
-static std::string trace_arg(const void* p) { return trace_ptr(p); }
-static std::string trace_arg(std::nullptr_t) { return "null"; }
-template <typename T>
-requires std::is_integral_v<T>
-static std::string trace_arg(T value) { return std::to_string(value); }
-
-// One traced call as gl_trace prints it.
-template <typename... Args>
-static std::string call(const char* name, Args... args)
-{
-    std::string text = std::string(name) + "(";
-    bool first = true;
-    ((text += (first ? "" : ", ") + trace_arg(args), first = false), ...);
-    return text + ")";
-}
-
 using Calls = std::vector<std::string>;
-
-// Only the calls whose name starts with prefix.
-static Calls only(const Calls& calls, const std::string& prefix)
-{
-    Calls kept;
-    for (const std::string& c : calls)
-        if (c.rfind(prefix + "(", 0) == 0)
-            kept.push_back(c);
-    return kept;
-}
 
 // A linked program that draws float3 positions in a float4 colour; its log
 // lines are not what these tests are about.
@@ -100,13 +73,13 @@ static std::vector<uint8_t> buffer_bytes(uint32_t vbo, size_t size)
 static Calls submission(const RenderBatch* batch, uint32_t count)
 {
     return {
-        call("glUseProgram", batch->shader),
-        call("glNamedBufferSubData", batch->vbo, 0, (uint64_t)count * batch->vertex_size,
-             batch->vertices),
-        call("glBindVertexArray", batch->vao),
-        call("glDrawArrays", GL_TRIANGLES, 0, count),
-        call("glBindVertexArray", 0),
-        call("glUseProgram", 0),
+        gl_call("glUseProgram", batch->shader),
+        gl_call("glNamedBufferSubData", batch->vbo, 0, (uint64_t)count * batch->vertex_size,
+                batch->vertices),
+        gl_call("glBindVertexArray", batch->vao),
+        gl_call("glDrawArrays", GL_TRIANGLES, 0, count),
+        gl_call("glBindVertexArray", 0),
+        gl_call("glUseProgram", 0),
     };
 }
 
@@ -127,10 +100,10 @@ TEST(Batch, CreateMakesBufferAndArrayThenFullImmutableStorage)
         SCOPED_TRACE(c.vertex_size);
         uint64_t bytes = (uint64_t)c.vertex_size * c.max_vertices;
         EXPECT_EQ(calls, (Calls{
-                             call("glCreateBuffers", 1, &batch->vbo),
-                             call("glCreateVertexArrays", 1, &batch->vao),
-                             call("glNamedBufferStorage", batch->vbo, bytes, nullptr,
-                                  GL_DYNAMIC_STORAGE_BIT),
+                             gl_call("glCreateBuffers", 1, &batch->vbo),
+                             gl_call("glCreateVertexArrays", 1, &batch->vao),
+                             gl_call("glNamedBufferStorage", batch->vbo, bytes, nullptr,
+                                     GL_DYNAMIC_STORAGE_BIT),
                          }));
 
         EXPECT_EQ(batches.data[batches.size - 1], batch);
@@ -231,13 +204,13 @@ TEST(Batch, BindAttribsSetsOffsetsFromEarlierAttributesAndSummedStride)
         Calls expected;
         for (uint32_t i = 0; i < c.layout.size(); i++) {
             const VertexAttrib& a = c.layout[i];
-            expected.push_back(call("glEnableVertexArrayAttrib", batch->vao, i));
-            expected.push_back(call("glVertexArrayAttribFormat", batch->vao, i, a.count, a.type,
-                                    GL_FALSE, c.offsets[i]));
-            expected.push_back(call("glVertexArrayAttribBinding", batch->vao, i, 0));
+            expected.push_back(gl_call("glEnableVertexArrayAttrib", batch->vao, i));
+            expected.push_back(gl_call("glVertexArrayAttribFormat", batch->vao, i, a.count, a.type,
+                                       GL_FALSE, c.offsets[i]));
+            expected.push_back(gl_call("glVertexArrayAttribBinding", batch->vao, i, 0));
         }
         expected.push_back(
-            call("glVertexArrayVertexBuffer", batch->vao, 0, batch->vbo, 0, c.stride));
+            gl_call("glVertexArrayVertexBuffer", batch->vao, 0, batch->vbo, 0, c.stride));
         EXPECT_EQ(calls, expected);
 
         // And the driver took it: the vertex array now describes the layout.
@@ -390,7 +363,7 @@ TEST(Flush, CallbackRunsWithProgramCurrentBeforeUploadAndItsCountIsUsed)
         Calls expected = submission(batch, drawn);
         // The callback's own query marks where it ran.
         expected.insert(expected.begin() + 1,
-                        call("glGetIntegerv", GL_CURRENT_PROGRAM, &view.program));
+                        gl_call("glGetIntegerv", GL_CURRENT_PROGRAM, &view.program));
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(view.calls, calls_before + 1);
         EXPECT_EQ(view.program, (GLint)batch->shader);
@@ -433,7 +406,8 @@ TEST(Flush, GlobalFlushTakesAnEmptyBatchThroughEveryStep)
     flush();
     Calls calls = trace_end();
     Calls expected = submission(batch, 0);
-    expected.insert(expected.begin() + 1, call("glGetIntegerv", GL_CURRENT_PROGRAM, &view.program));
+    expected.insert(expected.begin() + 1,
+                    gl_call("glGetIntegerv", GL_CURRENT_PROGRAM, &view.program));
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(view.calls, 1);
     EXPECT_EQ(view.program, (GLint)batch->shader);
@@ -504,16 +478,16 @@ TEST(Flush, GlobalFlushGoesInCreationOrderIncludingBatchesItCreates)
 
     trace_begin();
     flush();
-    Calls programs = only(trace_end(), "glUseProgram");
+    Calls programs = calls_named(trace_end(), {"glUseProgram"});
     ASSERT_NE(late_batch, nullptr);
     EXPECT_EQ(flushed_ids, (std::vector<int>{0, 1, 2, 99}));
     Calls expected;
     for (RenderBatch* batch : created) {
-        expected.push_back(call("glUseProgram", batch->shader));
-        expected.push_back(call("glUseProgram", 0));
+        expected.push_back(gl_call("glUseProgram", batch->shader));
+        expected.push_back(gl_call("glUseProgram", 0));
     }
-    expected.push_back(call("glUseProgram", late_program));
-    expected.push_back(call("glUseProgram", 0));
+    expected.push_back(gl_call("glUseProgram", late_program));
+    expected.push_back(gl_call("glUseProgram", 0));
     EXPECT_EQ(programs, expected);
     for (RenderBatch* batch : created)
         EXPECT_EQ(batch->stats.total_verts, 3u * *(int*)batch->data);
@@ -609,9 +583,8 @@ TEST(Batch, CpuArrayThatCannotBeAllocatedEndsTheProcess)
          "Error: out of memory allocating 4 elements of 9223372036854775807 bytes\n"},
     };
     for (const Case& c : cases) {
-        setenv("PROBE_BATCH_VERTEX_SIZE", c.vertex_size, 1);
-        setenv("PROBE_BATCH_MAX", c.max_vertices, 1);
-        ProcessResult r = run_process({PROBE_PATH, "batch-too-large"});
+        ProcessResult r =
+            run_process({SCENARIO_PATH, "batch-too-large", c.vertex_size, c.max_vertices});
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(without_sanitizer_lines(r.err), c.expected_err);
         EXPECT_EQ(r.status, 1);

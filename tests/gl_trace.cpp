@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "gl_calls.h"
+#include "support.h"
 
 namespace
 {
@@ -14,24 +15,6 @@ std::vector<std::string> calls;
 // driver's allocations apart.
 thread_local int gl_call_depth = 0;
 
-// One argument as the trace prints it, chosen by its type: a type without
-// an overload here does not compile.
-std::string text_of(unsigned value) { return std::to_string(value); } // GLenum, GLuint, GLbitfield
-std::string text_of(int value) { return std::to_string(value); }      // GLint, GLsizei
-std::string text_of(long value) { return std::to_string(value); }     // GLintptr, GLsizeiptr
-std::string text_of(unsigned char value) { return std::to_string((int)value); } // GLboolean
-std::string text_of(const void* value) { return trace_ptr(value); }
-std::string text_of(GLDEBUGPROC value) { return trace_ptr(reinterpret_cast<const void*>(value)); }
-
-template <typename... Args>
-std::string call_text(const char* name, Args... args)
-{
-    std::string text = std::string(name) + "(";
-    bool first = true;
-    ((text += (first ? "" : ", ") + text_of(args), first = false), ...);
-    return text + ")";
-}
-
 // The wrapper of one entry point: Real holds the pointer it replaced.
 template <const char* Name, auto* Real, typename Ret, typename... Args>
 Ret GLAD_API_PTR record(Args... args)
@@ -41,7 +24,7 @@ Ret GLAD_API_PTR record(Args... args)
         ~Depth() { gl_call_depth--; }
     } depth;
     if (recording)
-        calls.push_back(call_text(Name, args...));
+        calls.push_back(gl_call(Name, args...));
     return (*Real)(args...);
 }
 
@@ -84,15 +67,6 @@ void install(const char* name, auto& pointer, auto& real, auto& loaded, auto rec
 }
 
 } // namespace
-
-std::string trace_ptr(const void* p)
-{
-    if (p == nullptr)
-        return "null";
-    char buf[32];
-    snprintf(buf, sizeof buf, "ptr:%p", p);
-    return buf;
-}
 
 void trace_install_wrappers()
 {

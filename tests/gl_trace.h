@@ -8,12 +8,10 @@
 
 // Starts recording (and forgets earlier calls).
 void trace_begin();
-// Stops recording and returns the calls, each as "glName(arg, arg, ...)":
-// integers in decimal, pointers as "ptr:0x..." (or "null"), booleans as 0/1.
+// Stops recording and returns the calls, each as gl_call (support.h) writes
+// it: "glName(arg, arg, ...)", integers in decimal, booleans as 0/1,
+// pointers as "ptr:0x..." (or "null").
 std::vector<std::string> trace_end();
-
-// "ptr:0x..." for a pointer, as the trace prints it.
-std::string trace_ptr(const void* p);
 
 // Installs the wrappers without recording (trace_begin does it too), so that
 // trace_inside_gl_call works. Needs the loader loaded (a window made). A

@@ -21,17 +21,6 @@ namespace
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-std::vector<std::string> calls_named(const std::vector<std::string>& calls,
-                                     const std::vector<std::string>& names)
-{
-    std::vector<std::string> out;
-    for (const std::string& call : calls)
-        for (const std::string& name : names)
-            if (call.rfind(name + "(", 0) == 0)
-                out.push_back(call);
-    return out;
-}
-
 const QuadVertex* pending(const RenderBatch* batch)
 {
     return static_cast<const QuadVertex*>(batch->vertices);
@@ -65,15 +54,6 @@ class QuadScene : public testing::Test
 
 // Colours of exact 8-bit values, so opaque pixels compare exactly.
 vec4 color8(int r, int g, int b) { return vec4{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
-
-std::string rgb_text(Rgba p)
-{
-    char buf[48];
-    snprintf(buf, sizeof buf, "(%d, %d, %d)", p.r, p.g, p.b);
-    return buf;
-}
-
-bool same_rgb(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 std::vector<Rgba> read_framebuffer()
 {
@@ -289,16 +269,17 @@ TEST_F(QuadScene, FillsExactlyThePixelsOfItsRectangle)
                                  {mid_x, c.top},     {mid_x, c.bottom}, {c.left, c.top},
                                  {c.right, c.bottom}};
         for (const auto& p : inside)
-            EXPECT_TRUE(same_rgb(read_pixel(p[0], p[1]), c.color))
-                << "inside at " << p[0] << ", " << p[1] << ": " << rgb_text(read_pixel(p[0], p[1]));
+            EXPECT_TRUE(near_rgb(read_pixel(p[0], p[1]), c.color, 0))
+                << "inside at " << p[0] << ", " << p[1] << ": "
+                << rgba_text(read_pixel(p[0], p[1]));
         const int outside[][2] = {
             {c.left - 1, mid_y}, {c.right + 1, mid_y}, {mid_x, c.top - 1}, {mid_x, c.bottom + 1}};
         for (const auto& p : outside) {
             if (p[0] < 0 || p[0] >= kWidth || p[1] < 0 || p[1] >= kHeight)
                 continue;
-            EXPECT_TRUE(same_rgb(read_pixel(p[0], p[1]), background))
+            EXPECT_TRUE(near_rgb(read_pixel(p[0], p[1]), background, 0))
                 << "outside at " << p[0] << ", " << p[1] << ": "
-                << rgb_text(read_pixel(p[0], p[1]));
+                << rgba_text(read_pixel(p[0], p[1]));
         }
     }
 }
@@ -311,13 +292,13 @@ TEST_F(QuadScene, CameraPositionMovesDrawingRightAndDown)
     draw_quad(vec2{100, 50}, vec2{20, 10}, color8(255, 0, 0));
     flush();
     // Pixels 90..109 x 45..54, moved by (30, 20).
-    EXPECT_TRUE(same_rgb(read_pixel(120, 65), Rgba{255, 0, 0, 255}));
-    EXPECT_TRUE(same_rgb(read_pixel(139, 74), Rgba{255, 0, 0, 255}));
-    EXPECT_TRUE(same_rgb(read_pixel(119, 65), Rgba{0, 0, 0, 255}));
-    EXPECT_TRUE(same_rgb(read_pixel(120, 64), Rgba{0, 0, 0, 255}));
-    EXPECT_TRUE(same_rgb(read_pixel(140, 74), Rgba{0, 0, 0, 255}));
-    EXPECT_TRUE(same_rgb(read_pixel(139, 75), Rgba{0, 0, 0, 255}));
-    EXPECT_TRUE(same_rgb(read_pixel(100, 50), Rgba{0, 0, 0, 255}));
+    EXPECT_TRUE(near_rgb(read_pixel(120, 65), Rgba{255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_rgb(read_pixel(139, 74), Rgba{255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_rgb(read_pixel(119, 65), Rgba{0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_rgb(read_pixel(120, 64), Rgba{0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_rgb(read_pixel(140, 74), Rgba{0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_rgb(read_pixel(139, 75), Rgba{0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_rgb(read_pixel(100, 50), Rgba{0, 0, 0, 255}, 0));
 }
 
 TEST_F(QuadScene, LaterQuadBlendsOverEarlierWithSourceAlpha)
@@ -342,7 +323,7 @@ TEST_F(QuadScene, LaterQuadBlendsOverEarlierWithSourceAlpha)
     };
     for (const Probe& p : probes) {
         Rgba got = read_pixel(p.x, p.y);
-        SCOPED_TRACE("at x " + std::to_string(p.x) + ": " + rgb_text(got));
+        SCOPED_TRACE("at x " + std::to_string(p.x) + ": " + rgba_text(got));
         EXPECT_NEAR(got.r, p.r * 255.0f, 1.0f);
         EXPECT_NEAR(got.g, p.g * 255.0f, 1.0f);
         EXPECT_NEAR(got.b, p.b * 255.0f, 1.0f);
@@ -404,9 +385,9 @@ TEST_F(QuadScene, PerspectiveCameraPlacesQuadWhereItsMatricesPredict)
             const Rgba got = at(pixels, x, y);
             checked++;
             inside += margin > 0;
-            if (!same_rgb(got, want)) {
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgb_text(got) << ", want "
-                              << rgb_text(want);
+            if (!near_rgb(got, want, 0)) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgba_text(got) << ", want "
+                              << rgba_text(want);
                 return;
             }
         }
@@ -447,9 +428,9 @@ TEST_F(QuadScene, FrameOfTenThousandQuadsDrawsEveryOne)
             const int row = y / 3;
             const Rgba want = row < kRows ? cell_color(row * kColumns + x / 4) : Rgba{0, 0, 0, 255};
             const Rgba got = at(pixels, x, y);
-            if (!same_rgb(got, want) && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgb_text(got) << ", want "
-                              << rgb_text(want);
+            if (!near_rgb(got, want, 0) && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgba_text(got) << ", want "
+                              << rgba_text(want);
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -460,9 +441,9 @@ TEST(QuadAssertion, DrawingBeforeSetupAbortsWithTheHint)
 {
     const std::string expression =
         "quad_batch != NULL && \"quad_batch is null, was setup_quads() called?\"";
-    for (const char* scenario : {"draw_quad_before_setup", "draw_quad_trans_before_setup"}) {
+    for (const char* scenario : {"draw-quad-before-setup", "draw-quad-trans-before-setup"}) {
         SCOPED_TRACE(scenario);
-        ProcessResult r = run_process({PROBE_PATH, scenario});
+        ProcessResult r = run_process({SCENARIO_PATH, scenario});
         expect_assertion_failure(r, expression, "draw_quad_trans");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;

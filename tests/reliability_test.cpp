@@ -3,7 +3,6 @@
 // crashes, hangs, makes a GL error or grows its memory frame after frame.
 // Also proves the suite's GL-error guard (support.h) really fails a test.
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,51 +25,16 @@
 #include "camera.h"
 #include "events.h"
 #include "quad.h"
-#include "sanitizer_noise.h"
 #include "support.h"
 #include "textures.h"
 #include "uniform_buffer.h"
 
 namespace fs = std::filesystem;
 
-// Stands in for GLFW's window-size query so a test can report a 0 x 0
-// window, which X never reports; otherwise passes through.
-static bool fake_zero_window = false;
-
-extern "C" void glfwGetWindowSize(GLFWwindow* window, int* width, int* height)
-{
-    if (fake_zero_window) {
-        *width = 0;
-        *height = 0;
-        return;
-    }
-    using Fn = void (*)(GLFWwindow*, int*, int*);
-    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glfwGetWindowSize"));
-    real(window, width, height);
-}
-
 namespace
 {
 
 // --- helpers -----------------------------------------------------------------
-
-// A private directory, removed with everything in it at the end of the test.
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const std::string& prefix = "batch2d-reliability-")
-    {
-        std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        fs::create_directories((path / name).parent_path());
-        std::ofstream(file(name), std::ios::binary) << content;
-        return file(name);
-    }
-};
 
 std::string read_file(const std::string& path)
 {
@@ -88,39 +52,6 @@ long status_kb(const std::string& field)
         if (line.rfind(field + ":", 0) == 0)
             return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
     return -1;
-}
-
-uint32_t be32(const std::string& bytes, size_t at)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; i++)
-        v = v << 8 | (unsigned char)bytes[at + i];
-    return v;
-}
-
-void put_be32(std::string& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back((char)((v >> shift) & 255));
-}
-
-uint32_t crc32_of(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; k++)
-            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void png_chunk(std::string& out, const char* type, const std::string& data)
-{
-    put_be32(out, (uint32_t)data.size());
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    put_be32(out, crc32_of(body));
 }
 
 // A well-formed PNG whose header claims width x height RGBA pixels but whose
@@ -201,128 +132,12 @@ std::string tga_2x2()
            std::string(12, '\x7F');
 }
 
-const std::vector<uint8_t> kFallback = {0,   0, 0,   255, 255, 0, 255, 255,
-                                        255, 0, 255, 255, 0,   0, 0,   255};
-
-struct Level {
-    int width = 0;
-    int height = 0;
-    int min_filter = 0;
-    std::vector<uint8_t> pixels;
-};
-
-Level read_texture(uint32_t name)
-{
-    Level level;
-    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &level.width);
-    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_HEIGHT, &level.height);
-    glGetTextureParameteriv(name, GL_TEXTURE_MIN_FILTER, &level.min_filter);
-    level.pixels.assign((size_t)level.width * level.height * 4, 0xCD);
-    glGetTextureImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)level.pixels.size(),
-                      level.pixels.data());
-    return level;
-}
-
-std::string failure_line(uint32_t name, const std::string& path, const std::string& reason)
-{
-    return "[Texture " + std::to_string((int)name) + ", " + path +
-           "] Failed to load image data: " + reason + "\n";
-}
-
-std::string success_line(uint32_t name, const std::string& path, int w, int h, int channels)
-{
-    return "[Texture " + std::to_string((int)name) + ", " + path + "] Loaded successfully (" +
-           std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(channels) +
-           " channels)\n";
-}
-
-uint32_t load(const std::string& path, std::string* out)
-{
-    uint32_t name = 0;
-    *out = capture_stdout([&] { name = load_texture(path.c_str()); });
-    return name;
-}
-
-// The path gets the checkerboard and exactly the failure line with reason.
-// Returns the seconds load_texture took.
-double expect_fallback(const std::string& path, const std::string& reason)
-{
-    std::string out;
-    const auto start = std::chrono::steady_clock::now();
-    const uint32_t name = load(path, &out);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(out, failure_line(name, path, reason));
-    const Level level = read_texture(name);
-    EXPECT_EQ(level.width, 2);
-    EXPECT_EQ(level.height, 2);
-    EXPECT_EQ(level.pixels, kFallback);
-    EXPECT_EQ(level.min_filter, GL_NEAREST);
-    return seconds;
-}
-
-// The first number after prefix in text (-1 when there is none).
-int number_after(const std::string& text, const std::string& prefix)
-{
-    const size_t at = text.find(prefix);
-    if (at == std::string::npos)
-        return -1;
-    return std::atoi(text.c_str() + at + prefix.size());
-}
-
 // Runs argv on an X server of its own: windows that come and go on the
 // shared display can make other tests' searches for their windows fail.
 ProcessResult run_on_own_display(std::vector<std::string> argv, const std::string& cwd = SOURCE_DIR)
 {
     argv.insert(argv.begin(), SOURCE_DIR "/scripts/with_xvfb");
     return wait_process(spawn_process(argv, cwd), 60);
-}
-
-// What the driver says about a shader source or a program of two.
-struct DriverVerdict {
-    bool ok = false;
-    std::string log;
-};
-
-GLuint driver_shader(GLenum type, const std::string& text)
-{
-    GLuint shader = glCreateShader(type);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
-DriverVerdict driver_compile(GLenum type, const std::string& text)
-{
-    DriverVerdict verdict;
-    capture_stdout([&] {
-        GLuint shader = driver_shader(type, text);
-        GLint ok = 0;
-        char log[512] = "";
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        verdict = {ok != 0, log};
-        glDeleteShader(shader);
-    });
-    return verdict;
-}
-
-DriverVerdict driver_link(const std::string& vertex, const std::string& fragment)
-{
-    DriverVerdict verdict;
-    capture_stdout([&] {
-        GLuint program = glCreateProgram();
-        glAttachShader(program, driver_shader(GL_VERTEX_SHADER, vertex));
-        glAttachShader(program, driver_shader(GL_FRAGMENT_SHADER, fragment));
-        glLinkProgram(program);
-        GLint ok = 0;
-        char log[512] = "";
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        verdict = {ok != 0, log};
-    });
-    return verdict;
 }
 
 // The window with both primitives set up, an orthographic camera on
@@ -370,19 +185,6 @@ const vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const vec4 kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 const Rgba kBlackPixel{0, 0, 0, 255};
 const Rgba kGreenPixel{0, 255, 0, 255};
-
-bool near(Rgba got, Rgba want)
-{
-    return std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 &&
-           std::abs(got.b - want.b) <= 1;
-}
-
-std::string text_of(Rgba p)
-{
-    char buf[48];
-    snprintf(buf, sizeof buf, "(%d, %d, %d, %d)", p.r, p.g, p.b, p.a);
-    return buf;
-}
 
 std::vector<GLint> viewport()
 {
@@ -541,7 +343,8 @@ TEST_F(BadImages, EveryTruncationOfARealPngFallsBackOrLoadsWhole)
     const int width = (int)be32(png, 16);
     const int height = (int)be32(png, 20);
     std::string whole_out;
-    const std::vector<uint8_t> whole = read_texture(load("assets/cat.png", &whole_out)).pixels;
+    const std::vector<uint8_t> whole =
+        read_texture(load_logged("assets/cat.png", &whole_out)).pixels;
     ASSERT_EQ(whole.size(), (size_t)width * height * 4) << whole_out;
 
     const std::string path = dir.file("cut.png");
@@ -549,28 +352,26 @@ TEST_F(BadImages, EveryTruncationOfARealPngFallsBackOrLoadsWhole)
         SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
         std::ofstream(path, std::ios::binary) << png.substr(0, cut);
         std::string out;
-        const uint32_t name = load(path, &out);
-        const Level level = read_texture(name);
+        const uint32_t name = load_logged(path, &out);
+        const TextureImage level = read_texture(name);
         if (out.find("] Loaded successfully") != std::string::npos) {
             EXPECT_GE(cut, data_end);
-            EXPECT_EQ(out, success_line(name, path, width, height, 4));
+            EXPECT_EQ(out, texture_success_line(name, path, width, height, 4));
             EXPECT_EQ(level.pixels, whole);
         } else {
-            const std::string prefix = failure_line(name, path, "");
+            const std::string prefix = texture_failure_line(name, path, "");
             EXPECT_EQ(out.substr(0, prefix.size() - 1), prefix.substr(0, prefix.size() - 1));
             EXPECT_EQ(split_lines(out).size(), 1u) << out;
-            EXPECT_EQ(level.pixels, kFallback);
+            EXPECT_EQ(level.pixels, kFallbackPixels);
         }
     }
 }
 
-// Loads the image at path in a probe that has only 256 MB of address space
+// Loads the image at path in a scenario that has only 256 MB of address space
 // to spare, so any larger allocation fails even if it is never touched.
 ProcessResult load_with_bounded_memory(const std::string& path)
 {
-    setenv("PROBE_IMAGE", path.c_str(), 1);
-    ProcessResult r = run_on_own_display({PROBE_PATH, "load-image-bounded"});
-    unsetenv("PROBE_IMAGE");
+    ProcessResult r = run_on_own_display({SCENARIO_PATH, "load-image-bounded", path});
     r.err = without_sanitizer_lines(r.err);
     return r;
 }
@@ -589,7 +390,7 @@ TEST_F(BadImages, HeaderClaimingAHugeImageIsRefusedAtOnceWithoutAllocating)
         EXPECT_LT(expect_fallback(path, reason), 0.5) << "seconds";
 
         const ProcessResult r = load_with_bounded_memory(path);
-        EXPECT_EQ(r.out, failure_line(number_after(r.out, "[Texture "), path, reason));
+        EXPECT_EQ(r.out, texture_failure_line(number_after(r.out, "[Texture "), path, reason));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }
@@ -602,7 +403,7 @@ TEST_F(BadImages, AllocationFailingInsideTheDecoderStillNamesTheReason)
 {
     const std::string path = dir.write("max.png", png_claiming(16384, 16384));
     const ProcessResult r = load_with_bounded_memory(path);
-    EXPECT_EQ(r.out, failure_line(number_after(r.out, "[Texture "), path, "Out of memory"));
+    EXPECT_EQ(r.out, texture_failure_line(number_after(r.out, "[Texture "), path, "Out of memory"));
     EXPECT_EQ(r.status, 0);
 }
 
@@ -612,25 +413,26 @@ TEST_F(BadImages, NonAsciiPathLoadsAndIsPrintedUnchanged)
     const std::string png = read_file("assets/cat.png");
     const std::string path = assets.write("caf\xC3\xA9-\xE7\x8C\xAB.png", png);
     std::string out;
-    const uint32_t name = load(path, &out);
+    const uint32_t name = load_logged(path, &out);
     const int width = (int)be32(png, 16);
     const int height = (int)be32(png, 20);
     ASSERT_EQ(png[25], 6) << "the cat is stored as RGBA";
-    EXPECT_EQ(out, success_line(name, path, width, height, 4));
+    EXPECT_EQ(out, texture_success_line(name, path, width, height, 4));
     std::string plain_out;
-    EXPECT_EQ(read_texture(name).pixels, read_texture(load("assets/cat.png", &plain_out)).pixels);
+    EXPECT_EQ(read_texture(name).pixels,
+              read_texture(load_logged("assets/cat.png", &plain_out)).pixels);
 }
 
 // Opening a FIFO for reading waits for a writer that never comes.
 TEST_F(BadImages, FifoIsRefusedInsteadOfWaitedOn)
 {
     ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0644), 0);
-    setenv("PROBE_IMAGE", dir.file("pipe.png").c_str(), 1);
-    ProcessResult r = wait_process(spawn_process({PROBE_PATH, "load-image"}), 10);
-    unsetenv("PROBE_IMAGE");
+    ProcessResult r =
+        wait_process(spawn_process({SCENARIO_PATH, "load-image", dir.file("pipe.png")}), 10);
     EXPECT_EQ(r.status, 0);
     const int name = number_after(r.out, "[Texture ");
-    EXPECT_EQ(r.out, failure_line(name, dir.file("pipe.png"), "Not a regular file")) << r.out;
+    EXPECT_EQ(r.out, texture_failure_line(name, dir.file("pipe.png"), "Not a regular file"))
+        << r.out;
 }
 
 // --- shader files of the textured primitive -----------------------------------
@@ -672,7 +474,7 @@ TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255
         TempDir dir;
         dir.write("assets/texture.vert", c.vertex);
         dir.write("assets/texture.frag", c.fragment);
-        ProcessResult r = run_on_own_display({PROBE_PATH, "setup-textures"}, dir.path);
+        ProcessResult r = run_on_own_display({SCENARIO_PATH, "setup-textures"}, dir.path);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, "");
         const int f = number_after(r.out, "[Shader ");
@@ -681,9 +483,11 @@ TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255
             const DriverVerdict driver = driver_compile(GL_FRAGMENT_SHADER, c.fragment);
             ASSERT_FALSE(driver.ok);
             expected = "[Shader " + std::to_string(f) +
-                       ", assets/texture.frag] Failed to compile: " + driver.log + "\n";
+                       ", assets/texture.frag] Failed to compile: " + clipped_log(driver.log) +
+                       "\n";
         } else {
-            const DriverVerdict driver = driver_link(c.vertex, c.fragment);
+            const DriverVerdict driver =
+                driver_link({{GL_VERTEX_SHADER, c.vertex}, {GL_FRAGMENT_SHADER, c.fragment}});
             ASSERT_FALSE(driver.ok);
             const int v = number_after(r.out, "Compiled successfully\n[Shader ");
             const int p = number_after(r.out, "Attached to program ");
@@ -694,7 +498,7 @@ TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255
                      "[Shader " + sv + ", assets/texture.vert] Compiled successfully",
                      "[Shader " + sv + "] Attached to program " + sp,
                      "[Shader " + sf + "] Attached to program " + sp,
-                     "[Program " + sp + "] Failed to link: " + driver.log,
+                     "[Program " + sp + "] Failed to link: " + clipped_log(driver.log),
                  })
                 expected += line + "\n";
         }
@@ -748,9 +552,9 @@ TEST_F(Scene, NonFiniteAndDegenerateQuadsGoThroughFlushWithoutGlErrors)
     EXPECT_EQ(quad_batch->stats.total_verts, 6u * quads);
     EXPECT_EQ(texture_quad_batch->stats.total_verts, 6u * (quads - 1));
 
-    EXPECT_TRUE(near(read_pixel(100, 500), kBlackPixel)) << text_of(read_pixel(100, 500));
-    EXPECT_TRUE(near(read_pixel(150, 500), kBlackPixel)) << text_of(read_pixel(150, 500));
-    EXPECT_TRUE(near(read_pixel(600, 100), kGreenPixel)) << text_of(read_pixel(600, 100));
+    EXPECT_TRUE(near_rgb(read_pixel(100, 500), kBlackPixel, 1)) << rgba_text(read_pixel(100, 500));
+    EXPECT_TRUE(near_rgb(read_pixel(150, 500), kBlackPixel, 1)) << rgba_text(read_pixel(150, 500));
+    EXPECT_TRUE(near_rgb(read_pixel(600, 100), kGreenPixel, 1)) << rgba_text(read_pixel(600, 100));
     end_frame();
 
     // The next frame draws as if nothing had happened.
@@ -758,11 +562,11 @@ TEST_F(Scene, NonFiniteAndDegenerateQuadsGoThroughFlushWithoutGlErrors)
     draw_quad(vec2{200.0f, 200.0f}, vec2{40.0f, 40.0f}, kGreen);
     draw_texture(fallback, vec2{500.0f, 400.0f}, vec2{40.0f, 40.0f}, kWhite);
     flush();
-    EXPECT_TRUE(near(read_pixel(200, 200), kGreenPixel)) << text_of(read_pixel(200, 200));
-    EXPECT_TRUE(near(read_pixel(490, 390), kBlackPixel)) << text_of(read_pixel(490, 390));
-    EXPECT_TRUE(near(read_pixel(510, 390), Rgba{255, 0, 255, 255}))
-        << text_of(read_pixel(510, 390));
-    EXPECT_TRUE(near(read_pixel(300, 300), kBlackPixel)) << text_of(read_pixel(300, 300));
+    EXPECT_TRUE(near_rgb(read_pixel(200, 200), kGreenPixel, 1)) << rgba_text(read_pixel(200, 200));
+    EXPECT_TRUE(near_rgb(read_pixel(490, 390), kBlackPixel, 1)) << rgba_text(read_pixel(490, 390));
+    EXPECT_TRUE(near_rgb(read_pixel(510, 390), Rgba{255, 0, 255, 255}, 1))
+        << rgba_text(read_pixel(510, 390));
+    EXPECT_TRUE(near_rgb(read_pixel(300, 300), kBlackPixel, 1)) << rgba_text(read_pixel(300, 300));
 }
 
 // Colours reach the screen clamped to 0..1, alpha included (before blending).
@@ -785,9 +589,9 @@ TEST_F(Scene, ColoursOutsideZeroToOneAreClampedOnScreen)
         {475, 225, {128, 0, 255, 255}},
     };
     for (const Probe& p : probes)
-        EXPECT_TRUE(near(read_pixel(p.x, p.y), p.want))
-            << p.x << ", " << p.y << ": " << text_of(read_pixel(p.x, p.y)) << ", want "
-            << text_of(p.want);
+        EXPECT_TRUE(near_rgb(read_pixel(p.x, p.y), p.want, 1))
+            << p.x << ", " << p.y << ": " << rgba_text(read_pixel(p.x, p.y)) << ", want "
+            << rgba_text(p.want);
 }
 
 // Texture names are not checked: a bad one is a GL error, printed by the
@@ -830,9 +634,10 @@ TEST_F(Scene, TextureNameThatIsNotATexturePrintsTheGlErrorAndDrawingGoesOn)
             EXPECT_EQ(out, "");
         }
         // The quad after the bad one shows its own texture.
-        EXPECT_TRUE(near(read_pixel(290, 290), kBlackPixel)) << text_of(read_pixel(290, 290));
-        EXPECT_TRUE(near(read_pixel(310, 290), Rgba{255, 0, 255, 255}))
-            << text_of(read_pixel(310, 290));
+        EXPECT_TRUE(near_rgb(read_pixel(290, 290), kBlackPixel, 1))
+            << rgba_text(read_pixel(290, 290));
+        EXPECT_TRUE(near_rgb(read_pixel(310, 290), Rgba{255, 0, 255, 255}, 1))
+            << rgba_text(read_pixel(310, 290));
         end_frame();
     }
 }
@@ -850,15 +655,16 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
         draw_texture(fallback, vec2{100.0f, 100.0f}, vec2{60.0f, 60.0f}, kWhite);
         flush();
         if (check_drawn) {
-            EXPECT_TRUE(near(read_pixel(400, 300), kGreenPixel)) << text_of(read_pixel(400, 300));
-            EXPECT_TRUE(near(read_pixel(110, 80), Rgba{255, 0, 255, 255}))
-                << text_of(read_pixel(110, 80));
+            EXPECT_TRUE(near_rgb(read_pixel(400, 300), kGreenPixel, 1))
+                << rgba_text(read_pixel(400, 300));
+            EXPECT_TRUE(near_rgb(read_pixel(110, 80), Rgba{255, 0, 255, 255}, 1))
+                << rgba_text(read_pixel(110, 80));
         }
         end_frame();
     };
     frame(true);
 
-    fake_zero_window = true;
+    fake_zero_window_size(true);
     framebuffer_size_callback(window, 0, 0);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 0, 0}));
     for (int projection : {CAMERA_ORTHOGRAPHIC, CAMERA_PERSPECTIVE, CAMERA_ORTHOGRAPHIC}) {
@@ -870,9 +676,9 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
     }
     EXPECT_FALSE(std::isfinite(camera->m->projection.m0)) << "the size really was 0 x 0";
     // Nothing was drawn over the clear colour.
-    EXPECT_TRUE(near(read_pixel(400, 300), kBlackPixel)) << text_of(read_pixel(400, 300));
+    EXPECT_TRUE(near_rgb(read_pixel(400, 300), kBlackPixel, 1)) << rgba_text(read_pixel(400, 300));
 
-    fake_zero_window = false;
+    fake_zero_window_size(false);
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     framebuffer_size_callback(window, width, height);
@@ -919,19 +725,19 @@ TEST_F(Scene, ResizeStormLeavesViewportAndCameraAtTheFinalSize)
     draw_quad(vec2{10.0f, 10.0f}, vec2{20.0f, 20.0f}, kGreen);
     flush();
     for (auto [x, y] : {std::pair{975, 675}, std::pair{989, 689}, std::pair{5, 5}})
-        EXPECT_TRUE(near(read_pixel(x, y, final_height), kGreenPixel))
-            << x << ", " << y << ": " << text_of(read_pixel(x, y, final_height));
+        EXPECT_TRUE(near_rgb(read_pixel(x, y, final_height), kGreenPixel, 1))
+            << x << ", " << y << ": " << rgba_text(read_pixel(x, y, final_height));
     for (auto [x, y] : {std::pair{965, 675}, std::pair{975, 665}, std::pair{25, 5}})
-        EXPECT_TRUE(near(read_pixel(x, y, final_height), kBlackPixel))
-            << x << ", " << y << ": " << text_of(read_pixel(x, y, final_height));
+        EXPECT_TRUE(near_rgb(read_pixel(x, y, final_height), kBlackPixel, 1))
+            << x << ", " << y << ": " << rgba_text(read_pixel(x, y, final_height));
 }
 
-// Key events go to the focused window, so the probe gets an X server of its
+// Key events go to the focused window, so the scenario gets an X server of its
 // own (other tests' windows must not take the focus).
 TEST(WindowFaults, EscapeHeldOverManyFramesSetsTheFlagEveryFrameAndReleaseKeepsIt)
 {
     const std::string script =
-        "\"" PROBE_PATH "\" hold-escape & pid=$!; "
+        "\"" SCENARIO_PATH "\" hold-escape & pid=$!; "
         "wid=$(timeout 20 xdotool search --sync --pid $pid | head -n1); "
         "xdotool windowfocus --sync $wid keydown Escape; sleep 0.5; xdotool keyup Escape; "
         "wait $pid";

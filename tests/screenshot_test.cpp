@@ -39,8 +39,7 @@ size_t count_if_near(const Picture& p, Rgba want, int tolerance)
 {
     size_t n = 0;
     for (const Rgba& c : p.pixels)
-        n += std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
-             std::abs(c.b - want.b) <= tolerance;
+        n += near_rgb(c, want, tolerance);
     return n;
 }
 
@@ -52,12 +51,6 @@ size_t count_translucent(const Picture& p)
     return n;
 }
 
-std::string temp_dir()
-{
-    char tmpl[] = "/tmp/batch2d-pictures-XXXXXX";
-    return mkdtemp(tmpl) != nullptr ? tmpl : "";
-}
-
 const std::regex timing_line("frame_time: [0-9]+\\.[0-9]{6} fps: ([0-9]+\\.[0-9]{6}|inf)");
 
 } // namespace
@@ -66,8 +59,8 @@ const std::regex timing_line("frame_time: [0-9]+\\.[0-9]{6} fps: ([0-9]+\\.[0-9]
 // demo, a picture of its window, Escape, the last timing line, status 0.
 TEST(DemoScript, WithoutADisplayEndsWithAPictureOfTheCats)
 {
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+    const TempDir scratch("batch2d-pictures-");
+    const std::string dir = scratch.path.string();
     // A copy of the program, so its picture and log go beside it.
     ASSERT_EQ(system(("cp '" DEMO_PATH "' '" + dir + "/test'").c_str()), 0);
     const auto start = std::chrono::steady_clock::now();
@@ -100,17 +93,16 @@ TEST(DemoScript, WithoutADisplayEndsWithAPictureOfTheCats)
     EXPECT_GT(count_if_near(p, Rgba{235, 150, 60, 255}, 16), p.pixels.size() / 3);
     EXPECT_GT(count_if_near(p, Rgba{110, 200, 90, 255}, 40), 500u);
     EXPECT_EQ(count_if_near(p, Rgba{255, 0, 255, 255}, 30), 0u);
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // A program that ends before it shows a window: its output and its status.
 TEST(DemoScript, WithoutADisplayReturnsTheStatusOfADemoThatFails)
 {
     ProcessResult r = wait_process(
-        spawn_process({"env", "-u", "DISPLAY", "DEMO=" PROBE_PATH, SOURCE_DIR "/scripts/demo"}),
+        spawn_process({"env", "-u", "DISPLAY", "DEMO=" SCENARIO_PATH, SOURCE_DIR "/scripts/demo"}),
         60);
-    EXPECT_EQ(r.status, 2) << r.out << r.err; // the probe without a scenario
-    EXPECT_NE(r.err.find("probe: unknown scenario"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 2) << r.out << r.err; // the scenario program without a scenario
+    EXPECT_NE(r.err.find("scenario: unknown scenario"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("picture:"), std::string::npos) << r.out;
 }
 
@@ -118,8 +110,8 @@ TEST(DemoScript, WithoutADisplayReturnsTheStatusOfADemoThatFails)
 // screenshot is opaque, translucent quads and image edges included.
 TEST(ExampleScreenshots, AreOpaque)
 {
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+    const TempDir scratch("batch2d-pictures-");
+    const std::string dir = scratch.path.string();
     for (const char* example :
          {"coloured_quads", "rotating_texture", "perspective", "many_textures", "layers"}) {
         SCOPED_TRACE(example);
@@ -132,15 +124,14 @@ TEST(ExampleScreenshots, AreOpaque)
         ASSERT_EQ(p.height, 600);
         EXPECT_EQ(count_translucent(p), 0u);
     }
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // The layers example flushes its tiles before the UI: the status bar lies
 // over the last tiles too, which the frame's final submission draws.
 TEST(ExampleScreenshots, LayersShowTheUiOverTheTiles)
 {
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+    const TempDir scratch("batch2d-pictures-");
+    const std::string dir = scratch.path.string();
     const std::string png = dir + "/layers.png";
     ProcessResult r = run_process({EXAMPLES_DIR "/layers", "--frames", "2", "--screenshot", png});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -154,5 +145,4 @@ TEST(ExampleScreenshots, LayersShowTheUiOverTheTiles)
     const Rgba grass = p.at(700, 530);
     EXPECT_EQ(grass.r, 60);
     EXPECT_EQ(grass.b, 60);
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }

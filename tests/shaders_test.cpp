@@ -1,5 +1,5 @@
-// Shader compilation and linking with their log lines, the whole-file
-// reader, and growable arrays (growth rule, failure to grow).
+// Shader compilation and linking with their log lines and GL calls, and the
+// fatal compile and link failures.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -15,31 +15,11 @@
 #include "gl_trace.h"
 #include "shaders.h"
 #include "slibs.h"
-#include "sanitizer_noise.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
 
 // --- helpers -----------------------------------------------------------------
-
-// A private directory, removed with everything in it at the end of the test.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "batch2d-shaders-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        // Reachable by the unprivileged user some tests run the probe as.
-        chmod(path.c_str(), 0755);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        std::ofstream(file(name), std::ios::binary) << content;
-        return file(name);
-    }
-};
 
 static const char* const vertex_source = "#version 460 core\n"
                                          "layout(location = 0) in vec3 position;\n"
@@ -70,75 +50,6 @@ static std::string shader_source(GLuint shader)
     glGetShaderSource(shader, length, nullptr, text.data());
     text.resize(length > 0 ? (size_t)length - 1 : 0);
     return text;
-}
-
-// What the driver itself says about a source or a set of sources, asked
-// directly, for comparison with the library's lines.
-struct DriverVerdict {
-    bool ok;
-    std::string log;
-};
-
-static DriverVerdict driver_compile(GLenum type, const std::string& text)
-{
-    DriverVerdict verdict{};
-    capture_stdout([&] { // its debug reports are not under test
-        GLuint shader = glCreateShader(type);
-        const char* source = text.c_str();
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint ok = 0, length = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::string log((size_t)length + 1, '\0');
-        glGetShaderInfoLog(shader, length + 1, nullptr, log.data());
-        verdict = {ok != 0, log.c_str()};
-        glDeleteShader(shader);
-    });
-    return verdict;
-}
-
-static DriverVerdict driver_link(const std::vector<std::pair<GLenum, std::string>>& sources)
-{
-    DriverVerdict verdict{};
-    capture_stdout([&] {
-        GLuint program = glCreateProgram();
-        for (const auto& [type, text] : sources) {
-            GLuint shader = glCreateShader(type);
-            const char* source = text.c_str();
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-        }
-        glLinkProgram(program);
-        GLint ok = 0, length = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        std::string log((size_t)length + 1, '\0');
-        glGetProgramInfoLog(program, length + 1, nullptr, log.data());
-        verdict = {ok != 0, log.c_str()};
-    });
-    return verdict;
-}
-
-// The log as it fits the library's 512-character buffer.
-static std::string clipped(const std::string& log) { return log.substr(0, 511); }
-
-// The first number after prefix in text ("" when there is none).
-static std::string name_after(const std::string& text, const std::string& prefix)
-{
-    size_t at = text.find(prefix);
-    if (at == std::string::npos)
-        return "";
-    at += prefix.size();
-    size_t end = text.find_first_not_of("0123456789", at);
-    return text.substr(at, end - at);
-}
-
-static std::string read_into(const std::string& path, sl_string* text)
-{
-    sl_read_file(path.c_str(), text);
-    return std::string(text->data, text->size);
 }
 
 // --- compiling and linking ---------------------------------------------------
@@ -326,7 +237,7 @@ TEST(Shaders, CompileShaderHandsTheFileAsOneNulTerminatedString)
     EXPECT_EQ(out, "[Shader " + std::to_string(id) + ", " + path + "] Compiled successfully\n");
 }
 
-// --- fatal compile and link failures (probe) ---------------------------------
+// --- fatal compile and link failures (scenarios) -----------------------------
 
 TEST(Shaders, FileThatDoesNotCompileEndsWithTheDriversLog)
 {
@@ -346,15 +257,15 @@ TEST(Shaders, FileThatDoesNotCompileEndsWithTheDriversLog)
         TempDir dir;
         dir.write("shader.vert", c.text);
         DriverVerdict driver = driver_compile(GL_VERTEX_SHADER, c.text);
-        ProcessResult r = run_process({PROBE_PATH, "compile-file"}, dir.path.string());
-        std::string id = name_after(r.out, "[Shader ");
-        ASSERT_FALSE(id.empty()) << r.out;
+        ProcessResult r = run_process({SCENARIO_PATH, "compile-file"}, dir.path.string());
+        std::string id = std::to_string(number_after(r.out, "[Shader "));
+        ASSERT_NE(id, "-1") << r.out;
         if (driver.ok) {
             EXPECT_EQ(r.out, "[Shader " + id + ", shader.vert] Compiled successfully\n");
             EXPECT_EQ(r.status, 0);
         } else {
-            EXPECT_EQ(r.out, "[Shader " + id +
-                                 ", shader.vert] Failed to compile: " + clipped(driver.log) + "\n");
+            EXPECT_EQ(r.out, "[Shader " + id + ", shader.vert] Failed to compile: " +
+                                 clipped_log(driver.log) + "\n");
             EXPECT_EQ(r.status, 255);
         }
         EXPECT_EQ(r.err, "");
@@ -377,13 +288,13 @@ TEST(Shaders, ProgramThatDoesNotLinkEndsWithTheDriversLogAndDeletesNothing)
         dir.write("link.frag", c.fragment);
         DriverVerdict driver =
             driver_link({{GL_VERTEX_SHADER, vertex_source}, {GL_FRAGMENT_SHADER, c.fragment}});
-        ProcessResult r = run_process({PROBE_PATH, "link-files"}, dir.path.string());
+        ProcessResult r = run_process({SCENARIO_PATH, "link-files"}, dir.path.string());
 
-        std::string v = name_after(r.out, "[Shader ");
-        std::string f =
-            name_after(r.out, "[Shader " + v + ", link.vert] Compiled successfully\n[Shader ");
-        std::string p = name_after(r.out, "Attached to program ");
-        ASSERT_FALSE(v.empty() || f.empty() || p.empty()) << r.out;
+        std::string v = std::to_string(number_after(r.out, "[Shader "));
+        std::string f = std::to_string(
+            number_after(r.out, "[Shader " + v + ", link.vert] Compiled successfully\n[Shader "));
+        std::string p = std::to_string(number_after(r.out, "Attached to program "));
+        ASSERT_TRUE(v != "-1" && f != "-1" && p != "-1") << r.out;
         std::string expected = "[Shader " + v +
                                ", link.vert] Compiled successfully\n"
                                "[Shader " +
@@ -403,7 +314,7 @@ TEST(Shaders, ProgramThatDoesNotLinkEndsWithTheDriversLogAndDeletesNothing)
                         "[Shader " +
                         f + "] Deleted successfully\n";
         } else {
-            expected += "[Program " + p + "] Failed to link: " + clipped(driver.log) + "\n";
+            expected += "[Program " + p + "] Failed to link: " + clipped_log(driver.log) + "\n";
         }
         EXPECT_EQ(r.out, expected);
         EXPECT_EQ(r.err, "");
@@ -415,14 +326,14 @@ TEST(Shaders, ProgramOfNoShadersAttachesNothingAndLinksAsTheDriverSays)
 {
     test_window();
     DriverVerdict driver = driver_link({});
-    ProcessResult r = run_process({PROBE_PATH, "link-nothing"});
-    std::string p = name_after(r.out, "[Program ");
-    ASSERT_FALSE(p.empty()) << r.out;
+    ProcessResult r = run_process({SCENARIO_PATH, "link-nothing"});
+    std::string p = std::to_string(number_after(r.out, "[Program "));
+    ASSERT_NE(p, "-1") << r.out;
     if (driver.ok) {
         EXPECT_EQ(r.out, "[Program " + p + "] Linked successfully\n");
         EXPECT_EQ(r.status, 0);
     } else {
-        EXPECT_EQ(r.out, "[Program " + p + "] Failed to link: " + clipped(driver.log) + "\n");
+        EXPECT_EQ(r.out, "[Program " + p + "] Failed to link: " + clipped_log(driver.log) + "\n");
         EXPECT_EQ(r.status, 255);
     }
     EXPECT_EQ(r.err, "");
@@ -431,164 +342,10 @@ TEST(Shaders, ProgramOfNoShadersAttachesNothingAndLinksAsTheDriverSays)
 TEST(Shaders, MissingFilePrintsOnlyTheErrorLineBeforeAnyGlCall)
 {
     TempDir dir;
-    // No context in the probe: a GL call before the read would crash it.
-    ProcessResult r = run_process({PROBE_PATH, "compile-file-without-context"}, dir.path.string());
+    // No context in the scenario: a GL call before the read would crash it.
+    ProcessResult r =
+        run_process({SCENARIO_PATH, "compile-file-without-context"}, dir.path.string());
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Error: could not open file shader.vert\n");
-    EXPECT_EQ(r.status, 1);
-}
-
-// --- the whole-file reader ---------------------------------------------------
-
-TEST(ReadFile, AppendsEveryByteAfterWhatTheStringHoldsWithoutTerminator)
-{
-    TempDir dir;
-    struct Case {
-        const char* name;
-        std::string before;
-        std::string content;
-        size_t capacity;
-    } cases[] = {
-        // 3 + 4 bytes: a terminator would push the capacity from 7 to 15.
-        {"after three", "abc", std::string("d\0\r\n", 4), 7},
-        {"binary into empty", "", std::string("\xff\x00\x1a\n\n", 5), 7},
-        {"empty file", "xyz", "", 3},
-        {"32 bytes", "", std::string(32, 'q'), 63},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl_string text = {NULL, 0, 0};
-        for (char ch : c.before)
-            sl_append(&text, ch);
-        std::string path = dir.write(c.name, c.content);
-        EXPECT_EQ(read_into(path, &text), c.before + c.content);
-        EXPECT_EQ(text.size, c.before.size() + c.content.size());
-        EXPECT_EQ(text.capacity, c.capacity);
-        free(text.data);
-    }
-    // Nothing to append leaves an empty string all zero.
-    sl_string empty = {NULL, 0, 0};
-    sl_read_file(dir.write("nothing", "").c_str(), &empty);
-    EXPECT_EQ(empty.data, nullptr);
-    EXPECT_EQ(empty.size, 0u);
-    EXPECT_EQ(empty.capacity, 0u);
-}
-
-TEST(ReadFile, PathsThatAreNotReadableFilesEndTheProcess)
-{
-    const std::string cannot_open = "Error: could not open file input\n";
-    const std::string cannot_read = "Error: could not read file input\n";
-    // A file that claims more bytes than it yields: sysfs reports a page.
-    const char* short_file = "/sys/devices/system/cpu/online";
-    struct stat st {
-    };
-    ASSERT_EQ(stat(short_file, &st), 0);
-    ASSERT_GT(st.st_size, 64);
-
-    struct Case {
-        const char* name;
-        std::function<void(const TempDir&)> make;
-        bool unprivileged;
-        std::string out, err;
-        int status;
-    } cases[] = {
-        {"regular file", [](const TempDir& d) { d.write("input", "text\n"); }, false, "old:text\n",
-         "", 0},
-        {"missing", [](const TempDir&) {}, false, "", cannot_open, 1},
-        {"directory", [](const TempDir& d) { fs::create_directory(d.file("input")); }, false, "",
-         cannot_open, 1},
-        // Opened for reading with no writer it would block for ever.
-        {"fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("input").c_str(), 0644), 0); },
-         false, "", cannot_open, 1},
-        {"endless device",
-         [](const TempDir& d) { fs::create_symlink("/dev/zero", d.file("input")); }, false, "",
-         cannot_open, 1},
-        {"shorter than its size",
-         [&](const TempDir& d) { fs::create_symlink(short_file, d.file("input")); }, false, "",
-         cannot_read, 1},
-        {"readable by all, unprivileged",
-         [](const TempDir& d) {
-             d.write("input", "shared");
-             chmod(d.file("input").c_str(), 0644);
-         },
-         true, "old:shared", "", 0},
-        {"owner only, unprivileged",
-         [](const TempDir& d) {
-             d.write("input", "secret");
-             chmod(d.file("input").c_str(), 0600);
-         },
-         true, "", cannot_open, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        c.make(dir);
-        std::vector<std::string> argv = {PROBE_PATH, "read-file"};
-        if (c.unprivileged)
-            argv.insert(argv.begin(),
-                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        ProcessResult r = wait_process(spawn_process(argv, dir.path.string()), 10.0);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(without_sanitizer_lines(r.err), c.err);
-        EXPECT_EQ(r.status, c.status);
-    }
-}
-
-// --- growable arrays ---------------------------------------------------------
-
-TEST(GrowableArray, AppendingOneByteAtATimeGrowsAtSizes0_1_3_7_15)
-{
-    sl_string text = {NULL, 0, 0};
-    std::vector<std::pair<size_t, size_t>> growth; // (size before, new capacity)
-    for (int i = 0; i < 40; i++) {
-        size_t before = text.capacity;
-        sl_append(&text, (char)('a' + i % 26));
-        if (text.capacity != before)
-            growth.emplace_back(text.size - 1, text.capacity);
-    }
-    EXPECT_EQ(growth, (std::vector<std::pair<size_t, size_t>>{
-                          {0, 1}, {1, 3}, {3, 7}, {7, 15}, {15, 31}, {31, 63}}));
-    std::string expected;
-    for (int i = 0; i < 40; i++)
-        expected += (char)('a' + i % 26);
-    EXPECT_EQ(std::string(text.data, text.size), expected);
-    free(text.data);
-}
-
-TEST(GrowableArray, GrowthThatCannotHappenEndsTheProcessKeepingTheBlock)
-{
-    const size_t huge = (size_t)1 << 61;
-    struct Case {
-        size_t elem_size, capacity;
-        std::string out, err;
-        int status;
-    } cases[] = {
-        {1, 3, "block: kept, capacity 7\n", "", 0},
-        // 3 x 2^61 bytes fits in a size_t, but no allocator can provide it.
-        {huge, 1, "block: kept, capacity 1\n", "Error: could not grow array to 3 elements\n", 1},
-        {huge, 3, "block: kept, capacity 3\n", "Error: could not grow array to 7 elements\n", 1},
-        // 9 x 2^61 bytes cannot even be counted.
-        {huge, 4, "block: kept, capacity 4\n", "Error: could not grow array beyond 4 elements\n",
-         1},
-        {1, SIZE_MAX / 2, "block: kept, capacity " + std::to_string(SIZE_MAX / 2) + "\n",
-         "Error: could not grow array to " + std::to_string(SIZE_MAX) + " elements\n", 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.elem_size) + " x " + std::to_string(c.capacity));
-        setenv("PROBE_GROW_ELEM", std::to_string(c.elem_size).c_str(), 1);
-        setenv("PROBE_GROW_CAP", std::to_string(c.capacity).c_str(), 1);
-        ProcessResult r = run_process({PROBE_PATH, "grow-array"});
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(without_sanitizer_lines(r.err), c.err);
-        EXPECT_EQ(r.status, c.status);
-    }
-}
-
-TEST(GrowableArray, AppendPastTheLargestCapacityLeavesTheArrayAsItWas)
-{
-    const std::string limit = std::to_string(SIZE_MAX / 2 + 1);
-    ProcessResult r = run_process({PROBE_PATH, "append-past-limit"});
-    EXPECT_EQ(r.out, "same block: 1, text: abc, size " + limit + ", capacity " + limit + "\n");
-    EXPECT_EQ(r.err, "Error: could not grow array beyond " + limit + " elements\n");
     EXPECT_EQ(r.status, 1);
 }

@@ -1,18 +1,26 @@
 #include "support.h"
 
 #include <GLFW/glfw3.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include "textures.h"
 
 extern char** environ;
 
@@ -108,6 +116,13 @@ void expect_gl_errors()
     gl_errors_expected = true;
 }
 
+Window quiet_window(int width, int height)
+{
+    Window window = NULL;
+    capture_stdout([&] { window = create_window(width, height, "scenario"); });
+    return window;
+}
+
 std::string capture_stdout(const std::function<void()>& fn)
 {
     fflush(stdout);
@@ -133,6 +148,19 @@ Rgba read_pixel(int x, int y, int window_height)
     // GL's rows count from the bottom.
     glReadPixels(x, window_height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
     return pixel;
+}
+
+std::string rgba_text(Rgba p)
+{
+    char buf[48];
+    snprintf(buf, sizeof buf, "(%d, %d, %d, %d)", p.r, p.g, p.b, p.a);
+    return buf;
+}
+
+bool near_rgb(Rgba got, Rgba want, int tolerance)
+{
+    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+           std::abs(got.b - want.b) <= tolerance;
 }
 
 Child spawn_process(const std::vector<std::string>& argv, const std::string& cwd)
@@ -239,4 +267,360 @@ void expect_assertion_failure(const ProcessResult& r, const std::string& express
     ASSERT_GE(r.err.size(), tail.size()) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
     EXPECT_NE(r.err.find(function + "("), std::string::npos) << r.err;
+}
+
+std::string without_sanitizer_lines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("==", 0) == 0 &&
+            line.find("AddressSanitizer failed to allocate") != std::string::npos)
+            continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+int number_after(const std::string& text, const std::string& prefix)
+{
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos || at + prefix.size() >= text.size() ||
+        !isdigit((unsigned char)text[at + prefix.size()]))
+        return -1;
+    return std::atoi(text.c_str() + at + prefix.size());
+}
+
+std::vector<uint32_t> float_bits(const void* data, size_t count)
+{
+    std::vector<uint32_t> out(count);
+    memcpy(out.data(), data, count * sizeof(float));
+    return out;
+}
+
+std::vector<uint32_t> float_bits(const std::vector<float>& values)
+{
+    return float_bits(values.data(), values.size());
+}
+
+const std::vector<float> kCameraView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -3, 1};
+const std::vector<float> kCameraOrtho800x600 = {
+    0.0025f, 0, 0, 0, 0, -0.0033333334f, 0, 0, 0, 0, -0.002f, 0, -1, 1, -1, 1};
+
+// --- scratch files -----------------------------------------------------------
+
+TempDir::TempDir(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        perror("mkdtemp");
+        abort();
+    }
+    path = pattern;
+    chmod(path.c_str(), 0755);
+}
+
+TempDir::~TempDir() { std::filesystem::remove_all(path); }
+
+std::string TempDir::file(const std::string& name) const { return (path / name).string(); }
+
+std::string TempDir::write(const std::string& name, const std::string& content) const
+{
+    std::filesystem::create_directories((path / name).parent_path());
+    std::ofstream(file(name), std::ios::binary) << content;
+    return file(name);
+}
+
+// --- PNG files ---------------------------------------------------------------
+
+int png_channels(PngColor color)
+{
+    switch (color) {
+    case GREY: return 1;
+    case GREY_ALPHA: return 2;
+    case RGB: return 3;
+    case PALETTE: return 1;
+    case RGBA: return 4;
+    }
+    return 0;
+}
+
+void put_be32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((char)((v >> shift) & 255));
+}
+
+uint32_t be32(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; i++)
+        v = v << 8 | (unsigned char)bytes[at + i];
+    return v;
+}
+
+static uint32_t crc32_of(const std::string& bytes)
+{
+    static uint32_t table[256];
+    if (table[1] == 0)
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes)
+        crc = table[(crc ^ b) & 255] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks.
+static std::string zlib_stored(const std::string& raw)
+{
+    std::string out = "\x78\x01";
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - at, 65535);
+        out.push_back(at + n == raw.size() ? 1 : 0); // final block?
+        out.push_back((char)(n & 255));
+        out.push_back((char)(n >> 8));
+        out.push_back((char)(~n & 255));
+        out.push_back((char)((~n >> 8) & 255));
+        out.append(raw, at, n);
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1;
+    uint32_t b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put_be32(out, b << 16 | a);
+    return out;
+}
+
+void png_chunk(std::string& out, const char* type, const std::string& data)
+{
+    put_be32(out, (uint32_t)data.size());
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    put_be32(out, crc32_of(body));
+}
+
+std::string encode_png(const Png& png)
+{
+    const int n = png_channels(png.color);
+    std::string raw;
+    auto put_row = [&](int y, int x0, int dx) {
+        raw.push_back(0); // filter: none
+        for (int x = x0; x < png.width; x += dx)
+            for (int c = 0; c < n; c++) {
+                uint16_t s = png.samples[((size_t)y * png.width + x) * n + c];
+                if (png.depth == 16)
+                    raw.push_back((char)(s >> 8));
+                raw.push_back((char)(s & 255));
+            }
+    };
+    if (png.interlaced) {
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes) {
+            if (p[0] >= png.width || p[1] >= png.height)
+                continue; // empty passes are left out
+            for (int y = p[1]; y < png.height; y += p[3])
+                put_row(y, p[0], p[2]);
+        }
+    } else {
+        for (int y = 0; y < png.height; y++)
+            put_row(y, 0, 1);
+    }
+    std::string out = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    put_be32(header, (uint32_t)png.width);
+    put_be32(header, (uint32_t)png.height);
+    header += (char)png.depth;
+    header += (char)png.color;
+    header += '\0'; // deflate
+    header += '\0'; // adaptive filtering
+    header += (char)(png.interlaced ? 1 : 0);
+    png_chunk(out, "IHDR", header);
+    if (!png.palette.empty())
+        png_chunk(out, "PLTE", std::string(png.palette.begin(), png.palette.end()));
+    if (!png.alpha.empty())
+        png_chunk(out, "tRNS", std::string(png.alpha.begin(), png.alpha.end()));
+    png_chunk(out, "IDAT", zlib_stored(raw));
+    png_chunk(out, "IEND", "");
+    return out;
+}
+
+// --- textures ----------------------------------------------------------------
+
+TextureImage read_texture(uint32_t name)
+{
+    TextureImage image;
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &image.width);
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_HEIGHT, &image.height);
+    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_INTERNAL_FORMAT, &image.format);
+    image.pixels.assign((size_t)image.width * image.height * 4, 0xCD);
+    glGetTextureImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)image.pixels.size(),
+                      image.pixels.data());
+    return image;
+}
+
+TextureParams read_texture_params(uint32_t name)
+{
+    TextureParams p{};
+    glGetTextureParameteriv(name, GL_TEXTURE_WRAP_S, &p.wrap_s);
+    glGetTextureParameteriv(name, GL_TEXTURE_WRAP_T, &p.wrap_t);
+    glGetTextureParameteriv(name, GL_TEXTURE_MIN_FILTER, &p.min_filter);
+    glGetTextureParameteriv(name, GL_TEXTURE_MAG_FILTER, &p.mag_filter);
+    glGetTextureParameteriv(name, GL_TEXTURE_IMMUTABLE_LEVELS, &p.levels);
+    return p;
+}
+
+const std::vector<uint8_t> kFallbackPixels = {0,   0, 0,   255, 255, 0, 255, 255,
+                                              255, 0, 255, 255, 0,   0, 0,   255};
+const TextureParams kDecodedParams{GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR, 1};
+const TextureParams kFallbackParams{GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NEAREST, GL_NEAREST, 1};
+
+std::string texture_success_line(uint32_t name, const std::string& path, int width, int height,
+                                 int channels)
+{
+    return "[Texture " + std::to_string((int)name) + ", " + path + "] Loaded successfully (" +
+           std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(channels) +
+           " channels)\n";
+}
+
+std::string texture_failure_line(uint32_t name, const std::string& path, const std::string& reason)
+{
+    return "[Texture " + std::to_string((int)name) + ", " + path +
+           "] Failed to load image data: " + reason + "\n";
+}
+
+uint32_t load_logged(const std::string& path, std::string* out)
+{
+    uint32_t name = 0;
+    *out = capture_stdout([&] { name = load_texture(path.c_str()); });
+    return name;
+}
+
+double expect_fallback(const std::string& path, const std::string& reason)
+{
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t name = load_logged(path, &out);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(name, 0u);
+    EXPECT_EQ(glIsTexture(name), GL_TRUE);
+    if (reason.empty()) {
+        std::string prefix = texture_failure_line(name, path, "");
+        prefix.pop_back(); // the newline
+        EXPECT_EQ(out.rfind(prefix, 0), 0u) << out;
+        EXPECT_EQ(split_lines(out).size(), 1u) << out;
+    } else {
+        EXPECT_EQ(out, texture_failure_line(name, path, reason));
+    }
+    const TextureImage image = read_texture(name);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.format, GL_RGBA8);
+    EXPECT_EQ(image.pixels, kFallbackPixels);
+    EXPECT_EQ(read_texture_params(name), kFallbackParams);
+    return seconds;
+}
+
+// --- the driver's own verdict ------------------------------------------------
+
+static GLuint driver_shader(GLenum type, const std::string& text)
+{
+    GLuint shader = glCreateShader(type);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+DriverVerdict driver_compile(GLenum type, const std::string& text)
+{
+    DriverVerdict verdict;
+    capture_stdout([&] { // its debug reports are not under test
+        GLuint shader = driver_shader(type, text);
+        GLint ok = 0, length = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::string log((size_t)length + 1, '\0');
+        glGetShaderInfoLog(shader, length + 1, nullptr, log.data());
+        verdict = {ok != 0, log.c_str()};
+        glDeleteShader(shader);
+    });
+    return verdict;
+}
+
+DriverVerdict driver_link(const std::vector<std::pair<GLenum, std::string>>& sources)
+{
+    DriverVerdict verdict;
+    capture_stdout([&] {
+        GLuint program = glCreateProgram();
+        for (const auto& [type, text] : sources)
+            glAttachShader(program, driver_shader(type, text));
+        glLinkProgram(program);
+        GLint ok = 0, length = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::string log((size_t)length + 1, '\0');
+        glGetProgramInfoLog(program, length + 1, nullptr, log.data());
+        verdict = {ok != 0, log.c_str()};
+    });
+    return verdict;
+}
+
+std::string clipped_log(const std::string& log) { return log.substr(0, 511); }
+
+// --- GL call texts -----------------------------------------------------------
+
+std::string trace_ptr(const void* p)
+{
+    if (p == nullptr)
+        return "null";
+    char buf[32];
+    snprintf(buf, sizeof buf, "ptr:%p", p);
+    return buf;
+}
+
+std::vector<std::string> calls_named(const std::vector<std::string>& calls,
+                                     const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    for (const std::string& call : calls)
+        for (const std::string& name : names)
+            if (call.rfind(name + "(", 0) == 0)
+                out.push_back(call);
+    return out;
+}
+
+// --- the window-size query ---------------------------------------------------
+
+static bool zero_window_size = false;
+static thread_local int window_size_depth = 0;
+
+void fake_zero_window_size(bool on) { zero_window_size = on; }
+
+bool inside_window_size_query() { return window_size_depth > 0; }
+
+// Takes the place of GLFW's own for the whole executable, the library's
+// calls included, and forwards to it unless the size is faked.
+extern "C" void glfwGetWindowSize(GLFWwindow* window, int* width, int* height)
+{
+    window_size_depth++;
+    if (zero_window_size) {
+        *width = 0;
+        *height = 0;
+    } else {
+        using Fn = void (*)(GLFWwindow*, int*, int*);
+        static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glfwGetWindowSize"));
+        real(window, width, height);
+    }
+    window_size_depth--;
 }

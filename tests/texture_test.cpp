@@ -55,139 +55,13 @@ void report_limits(GLint max_texture_size, GLint texture_units)
     reported_texture_units = texture_units;
 }
 
-// --- a small PNG writer ----------------------------------------------------
-
-enum PngColor { GREY = 0, RGB = 2, PALETTE = 3, GREY_ALPHA = 4, RGBA = 6 };
-
-struct Png {
-    int width = 0;
-    int height = 0;
-    PngColor color = RGBA;
-    int depth = 8;                 // 8 or 16 bits per sample
-    bool interlaced = false;       // Adam7
-    std::vector<uint16_t> samples; // row by row, channels(color) per pixel
-    std::vector<uint8_t> palette;  // RGB triples
-    std::vector<uint8_t> alpha;    // tRNS: alpha of the first palette entries
-};
-
-int channels(PngColor color)
-{
-    switch (color) {
-    case GREY: return 1;
-    case GREY_ALPHA: return 2;
-    case RGB: return 3;
-    case PALETTE: return 1;
-    case RGBA: return 4;
-    }
-    return 0;
-}
-
-void put32(std::string& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back((char)((v >> shift) & 255));
-}
-
-uint32_t crc32_of(const std::string& bytes)
-{
-    static uint32_t table[256];
-    if (table[1] == 0)
-        for (uint32_t n = 0; n < 256; n++) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; k++)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes)
-        crc = table[(crc ^ b) & 255] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-// A zlib stream of stored (uncompressed) deflate blocks.
-std::string zlib_stored(const std::string& raw)
-{
-    std::string out = "\x78\x01";
-    size_t at = 0;
-    do {
-        const size_t n = std::min<size_t>(raw.size() - at, 65535);
-        out.push_back(at + n == raw.size() ? 1 : 0); // final block?
-        out.push_back((char)(n & 255));
-        out.push_back((char)(n >> 8));
-        out.push_back((char)(~n & 255));
-        out.push_back((char)((~n >> 8) & 255));
-        out.append(raw, at, n);
-        at += n;
-    } while (at < raw.size());
-    uint32_t a = 1;
-    uint32_t b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(out, b << 16 | a);
-    return out;
-}
-
-void chunk(std::string& out, const char* type, const std::string& data)
-{
-    put32(out, (uint32_t)data.size());
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    put32(out, crc32_of(body));
-}
-
-std::string encode(const Png& png)
-{
-    const int n = channels(png.color);
-    std::string raw;
-    auto put_row = [&](int y, int x0, int dx) {
-        raw.push_back(0); // filter: none
-        for (int x = x0; x < png.width; x += dx)
-            for (int c = 0; c < n; c++) {
-                uint16_t s = png.samples[((size_t)y * png.width + x) * n + c];
-                if (png.depth == 16)
-                    raw.push_back((char)(s >> 8));
-                raw.push_back((char)(s & 255));
-            }
-    };
-    if (png.interlaced) {
-        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-        for (const auto& p : passes) {
-            if (p[0] >= png.width || p[1] >= png.height)
-                continue; // empty passes are left out
-            for (int y = p[1]; y < png.height; y += p[3])
-                put_row(y, p[0], p[2]);
-        }
-    } else {
-        for (int y = 0; y < png.height; y++)
-            put_row(y, 0, 1);
-    }
-    std::string out = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    put32(header, (uint32_t)png.width);
-    put32(header, (uint32_t)png.height);
-    header += (char)png.depth;
-    header += (char)png.color;
-    header += '\0'; // deflate
-    header += '\0'; // adaptive filtering
-    header += (char)(png.interlaced ? 1 : 0);
-    chunk(out, "IHDR", header);
-    if (!png.palette.empty())
-        chunk(out, "PLTE", std::string(png.palette.begin(), png.palette.end()));
-    if (!png.alpha.empty())
-        chunk(out, "tRNS", std::string(png.alpha.begin(), png.alpha.end()));
-    chunk(out, "IDAT", zlib_stored(raw));
-    chunk(out, "IEND", "");
-    return out;
-}
+// --- images ------------------------------------------------------------------
 
 // The RGBA8 pixels a decoder hands over for the image: grey spread to three
 // channels, missing alpha opaque, 16-bit samples reduced to their high byte.
 std::vector<uint8_t> expected_rgba(const Png& png)
 {
-    const int n = channels(png.color);
+    const int n = png_channels(png.color);
     std::vector<uint8_t> out;
     for (size_t i = 0; i < (size_t)png.width * png.height; i++) {
         const uint16_t* s = &png.samples[i * n];
@@ -232,7 +106,7 @@ Png pattern(int width, int height, PngColor color, int depth = 8, bool interlace
     png.color = color;
     png.depth = depth;
     png.interlaced = interlaced;
-    const int n = channels(color);
+    const int n = png_channels(color);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
             for (int c = 0; c < n; c++) {
@@ -266,125 +140,18 @@ Png solid(int width, int height, Rgba top, Rgba bottom)
     return png;
 }
 
-const std::vector<uint8_t> kFallback = {0,   0, 0,   255, 255, 0, 255, 255,
-                                        255, 0, 255, 255, 0,   0, 0,   255};
-
-struct Level {
-    int width = 0;
-    int height = 0;
-    int format = 0;
-    std::vector<uint8_t> pixels;
-};
-
-Level read_texture(uint32_t name)
-{
-    Level level;
-    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &level.width);
-    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_HEIGHT, &level.height);
-    glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_INTERNAL_FORMAT, &level.format);
-    level.pixels.assign((size_t)level.width * level.height * 4, 0xCD);
-    glGetTextureImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)level.pixels.size(),
-                      level.pixels.data());
-    return level;
-}
-
-struct Params {
-    int wrap_s, wrap_t, min_filter, mag_filter, levels;
-    bool operator==(const Params&) const = default;
-};
-
-Params read_params(uint32_t name)
-{
-    Params p{};
-    glGetTextureParameteriv(name, GL_TEXTURE_WRAP_S, &p.wrap_s);
-    glGetTextureParameteriv(name, GL_TEXTURE_WRAP_T, &p.wrap_t);
-    glGetTextureParameteriv(name, GL_TEXTURE_MIN_FILTER, &p.min_filter);
-    glGetTextureParameteriv(name, GL_TEXTURE_MAG_FILTER, &p.mag_filter);
-    glGetTextureParameteriv(name, GL_TEXTURE_IMMUTABLE_LEVELS, &p.levels);
-    return p;
-}
-
-const Params kDecodedParams{GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR, 1};
-const Params kFallbackParams{GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NEAREST, GL_NEAREST, 1};
-
-std::string success_line(uint32_t name, const std::string& path, int w, int h, int channels)
-{
-    char buf[512];
-    snprintf(buf, sizeof buf, "[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n",
-             (int)name, path.c_str(), w, h, channels);
-    return buf;
-}
-
-std::string failure_line(uint32_t name, const std::string& path, const std::string& reason)
-{
-    return "[Texture " + std::to_string((int)name) + ", " + path +
-           "] Failed to load image data: " + reason + "\n";
-}
-
-std::string rgb_text(Rgba p)
-{
-    char buf[48];
-    snprintf(buf, sizeof buf, "(%d, %d, %d)", p.r, p.g, p.b);
-    return buf;
-}
-
-bool near_rgb(Rgba got, int r, int g, int b, int tolerance = 1)
-{
-    return std::abs(got.r - r) <= tolerance && std::abs(got.g - g) <= tolerance &&
-           std::abs(got.b - b) <= tolerance;
-}
-
 // A window and a scratch directory for image files.
 class Images : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        test_window();
-        char tmpl[] = "/tmp/batch2d_images_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { test_window(); }
 
     std::string write(const std::string& name, const std::string& bytes)
     {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return dir.write(name, bytes);
     }
 
-    // Loads the file, returning the name and what was printed.
-    uint32_t load(const std::string& path, std::string* out)
-    {
-        uint32_t name = 0;
-        *out = capture_stdout([&] { name = load_texture(path.c_str()); });
-        return name;
-    }
-
-    // An empty reason accepts any.
-    void expect_fallback(const std::string& path, const std::string& reason)
-    {
-        std::string out;
-        uint32_t name = load(path, &out);
-        ASSERT_NE(name, 0u);
-        EXPECT_EQ(glIsTexture(name), GL_TRUE);
-        if (reason.empty()) {
-            std::string prefix = failure_line(name, path, "");
-            prefix.pop_back(); // the newline
-            EXPECT_EQ(out.rfind(prefix, 0), 0u) << out;
-            EXPECT_EQ(split_lines(out).size(), 1u) << out;
-        } else
-            EXPECT_EQ(out, failure_line(name, path, reason));
-        Level level = read_texture(name);
-        EXPECT_EQ(level.width, 2);
-        EXPECT_EQ(level.height, 2);
-        EXPECT_EQ(level.format, GL_RGBA8);
-        EXPECT_EQ(level.pixels, kFallback);
-        EXPECT_EQ(read_params(name), kFallbackParams);
-    }
-
-    std::string dir;
+    TempDir dir{"batch2d-images-"};
 };
 
 } // namespace
@@ -414,44 +181,44 @@ TEST_F(Images, EveryPngKindLoadsAsRgba8WithItsChannelCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = write(std::string(c.name) + ".png", encode(c.png));
+        const std::string path = write(std::string(c.name) + ".png", encode_png(c.png));
         std::string out;
-        uint32_t name = load(path, &out);
-        EXPECT_EQ(out, success_line(name, path, c.png.width, c.png.height, c.channels));
-        Level level = read_texture(name);
+        uint32_t name = load_logged(path, &out);
+        EXPECT_EQ(out, texture_success_line(name, path, c.png.width, c.png.height, c.channels));
+        TextureImage level = read_texture(name);
         EXPECT_EQ(level.width, c.png.width);
         EXPECT_EQ(level.height, c.png.height);
         EXPECT_EQ(level.format, GL_RGBA8);
         // Row 0 of the file is texture row 0 (t = 0): no flip.
         EXPECT_EQ(level.pixels, expected_rgba(c.png));
-        EXPECT_EQ(read_params(name), kDecodedParams);
+        EXPECT_EQ(read_texture_params(name), kDecodedParams);
     }
 }
 
 TEST_F(Images, LoadingOnePathTwiceMakesTwoTextures)
 {
     const Png png = pattern(4, 2, RGB);
-    const std::string path = write("twice.png", encode(png));
+    const std::string path = write("twice.png", encode_png(png));
     std::string first_out;
     std::string second_out;
-    uint32_t first = load(path, &first_out);
-    uint32_t second = load(path, &second_out);
+    uint32_t first = load_logged(path, &first_out);
+    uint32_t second = load_logged(path, &second_out);
     EXPECT_NE(first, second);
-    EXPECT_EQ(first_out, success_line(first, path, 4, 2, 3));
-    EXPECT_EQ(second_out, success_line(second, path, 4, 2, 3));
+    EXPECT_EQ(first_out, texture_success_line(first, path, 4, 2, 3));
+    EXPECT_EQ(second_out, texture_success_line(second, path, 4, 2, 3));
     EXPECT_EQ(read_texture(first).pixels, expected_rgba(png));
     EXPECT_EQ(read_texture(second).pixels, expected_rgba(png));
 }
 
 TEST_F(Images, UndecodableFilesGetTheCheckerboardAndTheReason)
 {
-    std::string png = encode(pattern(16, 16, RGBA));
+    std::string png = encode_png(pattern(16, 16, RGBA));
     // Cut inside the image data: the IDAT chunk claims more than is there.
     const size_t idat = png.find("IDAT");
     ASSERT_NE(idat, std::string::npos);
     const std::string truncated = png.substr(0, idat + 4 + 10);
 
-    expect_fallback(dir + "/missing.png", "Unable to open file");
+    expect_fallback(dir.file("missing.png"), "Unable to open file");
     expect_fallback(write("notes.png", "this is not an image, just some text\n"),
                     "Image not of any known type, or corrupt");
     expect_fallback(write("truncated.png", truncated), "Corrupt PNG");
@@ -463,16 +230,16 @@ TEST_F(Images, ImageBeyondMaxTextureSizeGetsTheCheckerboard)
     // A GL with a small limit: one pixel past it either way is refused.
     report_limits(64, 0);
     const Rgba c{1, 2, 3, 4};
-    expect_fallback(write("wide.png", encode(solid(65, 1, c, c))),
+    expect_fallback(write("wide.png", encode_png(solid(65, 1, c, c))),
                     "Image larger than GL_MAX_TEXTURE_SIZE");
-    expect_fallback(write("high.png", encode(solid(1, 65, c, c))),
+    expect_fallback(write("high.png", encode_png(solid(1, 65, c, c))),
                     "Image larger than GL_MAX_TEXTURE_SIZE");
     // Exactly the limit still fits.
     const Png png = pattern(64, 64, RGBA);
-    const std::string path = write("limit.png", encode(png));
+    const std::string path = write("limit.png", encode_png(png));
     std::string out;
-    uint32_t name = load(path, &out);
-    EXPECT_EQ(out, success_line(name, path, 64, 64, 4));
+    uint32_t name = load_logged(path, &out);
+    EXPECT_EQ(out, texture_success_line(name, path, 64, 64, 4));
     EXPECT_EQ(read_texture(name).pixels, expected_rgba(png));
 
     // The real limit: an image one pixel wider never ends up without storage.
@@ -480,7 +247,7 @@ TEST_F(Images, ImageBeyondMaxTextureSizeGetsTheCheckerboard)
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     ASSERT_GT(max_size, 64);
-    expect_fallback(write("big.png", encode(solid(max_size + 1, 1, c, c))), "");
+    expect_fallback(write("big.png", encode_png(solid(max_size + 1, 1, c, c))), "");
 }
 
 // The decoded pixels are released once uploaded (also when the image is
@@ -503,11 +270,11 @@ TEST_F(Images, DecodedPixelsAreReleasedAfterLoading)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const long long image_bytes = (long long)c.png.width * c.png.height * 4;
-        const std::string path = write("large.png", encode(c.png));
+        const std::string path = write("large.png", encode_png(c.png));
         std::string out;
         glFinish();
         const long long before = heap();
-        uint32_t name = load(path, &out);
+        uint32_t name = load_logged(path, &out);
         // Release the GL storage too, so only a kept pixel array would remain.
         glDeleteTextures(1, &name);
         glFinish();
@@ -524,17 +291,6 @@ namespace
 const TextureQuadVertex* pending(const RenderBatch* batch)
 {
     return static_cast<const TextureQuadVertex*>(batch->vertices);
-}
-
-std::vector<std::string> calls_named(const std::vector<std::string>& calls,
-                                     const std::vector<std::string>& names)
-{
-    std::vector<std::string> out;
-    for (const std::string& call : calls)
-        for (const std::string& name : names)
-            if (call.rfind(name + "(", 0) == 0)
-                out.push_back(call);
-    return out;
 }
 
 std::string bind(int unit, uint32_t texture)
@@ -562,7 +318,7 @@ class TexturedQuads : public Images
 
     uint32_t texture_of(const Png& png, const std::string& name)
     {
-        const std::string path = write(name + ".png", encode(png));
+        const std::string path = write(name + ".png", encode_png(png));
         uint32_t id = 0;
         capture_stdout([&] { id = load_texture(path.c_str()); });
         return id;
@@ -792,7 +548,7 @@ TEST_F(Images, BatchWithoutSlotsSubmitsBeforeEveryQuad)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(texture_quad_batch, nullptr);
     std::string out;
-    const uint32_t tex = load(dir + "/none.png", &out);
+    const uint32_t tex = load_logged(dir.file("none.png"), &out);
     const mat4 transform = mat4Multiply(mat4Scale(4, 4, 1), mat4Translate(20, 20, 0));
     trace_begin();
     for (int i = 0; i < 3; i++) {
@@ -829,9 +585,9 @@ TEST_F(TexturedQuads, EachQuadOfOneDrawCallSamplesItsOwnTexture)
         for (const auto& p :
              {std::pair{cx, cy}, std::pair{cx - 39, cy - 49}, std::pair{cx + 39, cy + 49}}) {
             const Rgba got = read_pixel(p.first, p.second);
-            EXPECT_TRUE(near_rgb(got, want.r, want.g, want.b, 0))
-                << "quad " << i << " at " << p.first << ", " << p.second << ": " << rgb_text(got)
-                << ", want " << rgb_text(want);
+            EXPECT_TRUE(near_rgb(got, want, 0))
+                << "quad " << i << " at " << p.first << ", " << p.second << ": " << rgba_text(got)
+                << ", want " << rgba_text(want);
         }
     }
 }
@@ -863,21 +619,21 @@ TEST_F(TexturedQuads, ImageShowsUprightAndTintedByMultiplying)
         // Quad 350..449 x 220..379; rows of pure colour well away from the middle.
         for (int y : {221, 260}) {
             const Rgba got = read_pixel(400, y);
-            EXPECT_TRUE(near_rgb(got, c.up.r, c.up.g, c.up.b)) << y << ": " << rgb_text(got);
+            EXPECT_TRUE(near_rgb(got, c.up, 1)) << y << ": " << rgba_text(got);
         }
         for (int y : {340, 378}) {
             const Rgba got = read_pixel(400, y);
-            EXPECT_TRUE(near_rgb(got, c.down.r, c.down.g, c.down.b)) << y << ": " << rgb_text(got);
+            EXPECT_TRUE(near_rgb(got, c.down, 1)) << y << ": " << rgba_text(got);
         }
-        EXPECT_TRUE(near_rgb(read_pixel(400, 218), 0, 0, 0, 0));
-        EXPECT_TRUE(near_rgb(read_pixel(400, 381), 0, 0, 0, 0));
+        EXPECT_TRUE(near_rgb(read_pixel(400, 218), Rgba{0, 0, 0, 255}, 0));
+        EXPECT_TRUE(near_rgb(read_pixel(400, 381), Rgba{0, 0, 0, 255}, 0));
     }
 }
 
 TEST_F(TexturedQuads, FallbackDrawnLargeIsAHardEdgedCheckerboardBlackAtTopLeft)
 {
     std::string out;
-    const uint32_t tex = load(dir + "/absent.png", &out);
+    const uint32_t tex = load_logged(dir.file("absent.png"), &out);
     draw_texture(tex, vec2{400.0f, 300.0f}, vec2{400.0f, 400.0f}, kWhite);
     flush();
     // Quad 200..599 x 100..499, split into four squares at x = 400, y = 300.
@@ -893,7 +649,8 @@ TEST_F(TexturedQuads, FallbackDrawnLargeIsAHardEdgedCheckerboardBlackAtTopLeft)
     for (const Probe& p : probes) {
         const Rgba got = read_pixel(p.x, p.y);
         const int m = p.magenta ? 255 : 0;
-        EXPECT_TRUE(near_rgb(got, m, 0, m, 0)) << p.x << ", " << p.y << ": " << rgb_text(got);
+        EXPECT_TRUE(near_rgb(got, Rgba{(uint8_t)m, 0, (uint8_t)m, 255}, 0))
+            << p.x << ", " << p.y << ": " << rgba_text(got);
     }
 }
 
@@ -901,9 +658,9 @@ TEST(TexturedAssertion, DrawingBeforeSetupAbortsWithTheHint)
 {
     const std::string expression = "texture_quad_batch != NULL && \"texture_quad_batch is null, "
                                    "was setup_textures() called?\"";
-    for (const char* scenario : {"draw_texture_before_setup", "draw_texture_trans_before_setup"}) {
+    for (const char* scenario : {"draw-texture-before-setup", "draw-texture-trans-before-setup"}) {
         SCOPED_TRACE(scenario);
-        ProcessResult r = run_process({PROBE_PATH, scenario});
+        ProcessResult r = run_process({SCENARIO_PATH, scenario});
         expect_assertion_failure(r, expression, "draw_texture_trans");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -940,7 +697,8 @@ Png image(int width, int height, F color)
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
             const Rgba c = color(x, y);
-            png.samples.insert(png.samples.end(), {c.r, c.g, c.b, c.a});
+            for (uint16_t sample : {c.r, c.g, c.b, c.a})
+                png.samples.push_back(sample);
         }
     return png;
 }
@@ -953,10 +711,10 @@ int count_not(const Screen& s, int x0, int y0, int x1, int y1, Rgba want)
     for (int y = y0; y < y1; y++)
         for (int x = x0; x < x1; x++) {
             const Rgba got = s.at(x, y);
-            if (!near_rgb(got, want.r, want.g, want.b, 0)) {
+            if (!near_rgb(got, want, 0)) {
                 if (wrong == 0)
-                    ADD_FAILURE() << "at " << x << ", " << y << ": " << rgb_text(got) << ", want "
-                                  << rgb_text(want);
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << rgba_text(got) << ", want "
+                                  << rgba_text(want);
                 wrong++;
             }
         }
@@ -984,26 +742,26 @@ TEST_F(Images, TextureSizeIsTheLoadedImagesOrTheFallbacks)
     };
     const Rgba c{9, 9, 9, 255};
     const Case cases[] = {
-        {"one", encode(pattern(1, 1, RGBA)), 1, 1},
-        {"odd", encode(pattern(3, 5, RGB)), 3, 5},
-        {"wide", encode(solid(64, 2, c, c)), 64, 2},
+        {"one", encode_png(pattern(1, 1, RGBA)), 1, 1},
+        {"odd", encode_png(pattern(3, 5, RGB)), 3, 5},
+        {"wide", encode_png(solid(64, 2, c, c)), 64, 2},
         {"text", "not an image", 2, 2},
         // The decoder has written 65 x 1 before the image is refused.
-        {"too_wide", encode(solid(65, 1, c, c)), 2, 2},
+        {"too_wide", encode_png(solid(65, 1, c, c)), 2, 2},
     };
     std::vector<std::pair<uint32_t, const Case*>> loaded;
     for (const Case& k : cases) {
         std::string out;
-        loaded.push_back({load(write(std::string(k.name) + ".png", k.bytes), &out), &k});
+        loaded.push_back({load_logged(write(std::string(k.name) + ".png", k.bytes), &out), &k});
     }
     std::string out;
-    loaded.push_back({load(dir + "/missing.png", &out), nullptr});
+    loaded.push_back({load_logged(dir.file("missing.png"), &out), nullptr});
     for (const auto& [name, k] : loaded) {
         SCOPED_TRACE(k != nullptr ? k->name : "missing");
         const vec2 size = texture_size(name);
         EXPECT_EQ(size.x, k != nullptr ? k->width : 2.0f);
         EXPECT_EQ(size.y, k != nullptr ? k->height : 2.0f);
-        const Level level = read_texture(name);
+        const TextureImage level = read_texture(name);
         EXPECT_EQ(size.x, (float)level.width);
         EXPECT_EQ(size.y, (float)level.height);
     }
@@ -1042,7 +800,7 @@ TEST_F(TexturedQuads, NearestShowsHardBlocksAndLinearAGradient)
         }
 
     set_texture_filter(tex, TEXTURE_FILTER_LINEAR);
-    EXPECT_EQ(read_params(tex), kDecodedParams);
+    EXPECT_EQ(read_texture_params(tex), kDecodedParams);
     s = draw_at_origin();
     // Texel centres at 16 and 48 pixels into the quad; clamped beyond them.
     auto weight = [](int p) { return std::clamp(((float)p + 0.5f) / 32.0f - 0.5f, 0.0f, 1.0f); };
@@ -1064,8 +822,8 @@ TEST_F(TexturedQuads, NearestShowsHardBlocksAndLinearAGradient)
             const int g = blend([](Rgba c) { return (float)c.g; });
             const int b = blend([](Rgba c) { return (float)c.b; });
             const Rgba got = s.at(368 + px, 268 + py);
-            if (!near_rgb(got, r, g, b) && wrong++ == 0)
-                ADD_FAILURE() << "at " << px << ", " << py << ": " << rgb_text(got) << ", want ("
+            if (!near_rgb(got, Rgba{(uint8_t)r, (uint8_t)g, (uint8_t)b, 255}, 1) && wrong++ == 0)
+                ADD_FAILURE() << "at " << px << ", " << py << ": " << rgba_text(got) << ", want ("
                               << r << ", " << g << ", " << b << ")";
             if (px == 20 && got.g != last_green) {
                 distinct_greens++;
@@ -1154,10 +912,10 @@ TEST_F(TexturedQuads, WholeImageRegionIsExactlyDrawTexture)
         uint32_t texture;
     };
     const Case textures[] = {
-        {"cat", load("assets/cat.png", &out)},
+        {"cat", load_logged("assets/cat.png", &out)},
         {"odd", texture_of(pattern(3, 5, RGB), "odd")},
         {"wide", texture_of(pattern(7, 1, RGBA), "wide")},
-        {"fallback", load(dir + "/missing.png", &out)},
+        {"fallback", load_logged(dir.file("missing.png"), &out)},
     };
     const mat4 turned =
         mat4Multiply(mat4Multiply(mat4Scale(301.3f, -177.7f, 1.0f), mat4RotateZ(0.7f)),
@@ -1273,13 +1031,13 @@ TEST(TexturedAssertion, RegionBeforeSetupAbortsWithTheHintAndABadFilterWithItsOw
     const std::string expression = "texture_quad_batch != NULL && \"texture_quad_batch is null, "
                                    "was setup_textures() called?\"";
     for (const char* scenario :
-         {"draw_texture_region_before_setup", "draw_texture_region_trans_before_setup"}) {
+         {"draw-texture-region-before-setup", "draw-texture-region-trans-before-setup"}) {
         SCOPED_TRACE(scenario);
-        ProcessResult r = run_process({PROBE_PATH, scenario});
+        ProcessResult r = run_process({SCENARIO_PATH, scenario});
         expect_assertion_failure(r, expression, "draw_texture_region_trans");
         EXPECT_EQ(r.out, "");
     }
-    ProcessResult r = run_process({PROBE_PATH, "texture_filter_out_of_range"});
+    ProcessResult r = run_process({SCENARIO_PATH, "texture-filter-out-of-range"});
     expect_assertion_failure(
         r,
         "(filter == TEXTURE_FILTER_LINEAR || filter == TEXTURE_FILTER_NEAREST) "
@@ -1305,7 +1063,8 @@ TEST_F(Images, ALaterLayerNeedsTheEarlierLayersBatchFlushedFirst)
     const Rgba tile{40, 160, 60, 255};
     const uint32_t grass = [&] {
         std::string out;
-        const uint32_t t = load(write("grass.png", encode(solid(2, 2, tile, tile))), &out);
+        const uint32_t t =
+            load_logged(write("grass.png", encode_png(solid(2, 2, tile, tile))), &out);
         return t;
     }();
     const Rgba ui{250, 200, 10, 255};

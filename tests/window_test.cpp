@@ -90,7 +90,7 @@ TEST(Window, SecondWindowSkipsStartupButLoadsGlAgain)
 TEST(Window, CreationFailurePrintsLineTerminatesGlfwAndExits255)
 {
     // No driver offers a 9.9 context, so the window cannot be created.
-    ProcessResult r = run_process({PROBE_PATH, "window-creation-fails"});
+    ProcessResult r = run_process({SCENARIO_PATH, "window-creation-fails"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "[GLFW] Initialized successfully\n"
                      "[OPENGL] Using OpenGL 9.9\n"

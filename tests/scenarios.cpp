@@ -1,0 +1,331 @@
+// The scenario program: `scenario NAME [ARG...]` runs one scenario that ends
+// the process the way the library ends it, so that a test can check its
+// output and status from outside. Scenarios that read files take them from
+// the working directory, where the test has written them.
+#include <GLFW/glfw3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "batch.h"
+#include "camera.h"
+#include "events.h"
+#include "init.h"
+#include "quad.h"
+#include "shaders.h"
+#include "slibs.h"
+#include "support.h"
+#include "textures.h"
+
+namespace
+{
+
+const vec4 white{1.0f, 1.0f, 1.0f, 1.0f};
+
+// --- window ------------------------------------------------------------------
+
+// Reports on stderr, at exit, whether GLFW was left initialised.
+void report_glfw_state()
+{
+    static bool not_initialized = false;
+    glfwSetErrorCallback([](int code, const char*) {
+        if (code == GLFW_NOT_INITIALIZED)
+            not_initialized = true;
+    });
+    glfwGetTime(); // fails with GLFW_NOT_INITIALIZED after glfwTerminate
+    fprintf(stderr, not_initialized ? "glfw terminated\n" : "glfw initialized\n");
+}
+
+void window_creation_fails(char**)
+{
+    atexit(report_glfw_state);
+    init_gl(9, 9); // no driver offers a 9.9 context
+    create_window(100, 100, "scenario");
+}
+
+// Frames of process_input while Escape goes down, is held and is released
+// (by xdotool from outside). While held, the flag is cleared before every
+// process_input, which must set it again; after release nothing clears it.
+// Prints how many frames each phase had and how many left the flag set.
+void hold_escape(char**)
+{
+    Window window = quiet_window();
+    auto escape_down = [&] { return glfwGetKey(window, GLFW_KEY_ESCAPE) == GLFW_PRESS; };
+    auto frame = [&] {
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+        usleep(5000);
+    };
+
+    for (int waited = 0; !escape_down(); waited++) {
+        if (waited == 4000) { // 20 s
+            printf("escape never pressed\n");
+            exit(1);
+        }
+        process_input(window);
+        if (glfwWindowShouldClose(window)) {
+            printf("flag set before escape\n");
+            exit(1);
+        }
+        frame();
+    }
+
+    int held = 0;
+    int held_and_set = 0;
+    for (; escape_down(); held++) {
+        if (held == 4000) {
+            printf("escape never released\n");
+            exit(1);
+        }
+        glfwSetWindowShouldClose(window, GLFW_FALSE);
+        process_input(window);
+        if (glfwWindowShouldClose(window))
+            held_and_set++;
+        frame();
+    }
+
+    int released_and_set = 0;
+    for (int i = 0; i < 20; i++) {
+        process_input(window);
+        if (glfwWindowShouldClose(window))
+            released_and_set++;
+        frame();
+    }
+    printf("held: %d frames, flag set in %d\n", held, held_and_set);
+    printf("released: 20 frames, flag kept in %d\n", released_and_set);
+    exit(0);
+}
+
+// --- drawing before set-up, a filter that is not one, null camera
+// --------------------------------------
+
+void draw_quad_before_setup(char**) { draw_quad(vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white); }
+
+void draw_quad_trans_before_setup(char**) { draw_quad_trans(mat4Identity(), white); }
+
+void draw_texture_before_setup(char**)
+{
+    draw_texture(1, vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white);
+}
+
+void draw_texture_trans_before_setup(char**) { draw_texture_trans(1, mat4Identity(), white); }
+
+void draw_texture_region_before_setup(char**)
+{
+    draw_texture_region(1, vec4{0, 0, 1, 1}, vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white);
+}
+
+void draw_texture_region_trans_before_setup(char**)
+{
+    draw_texture_region_trans(1, vec4{0, 0, 1, 1}, mat4Identity(), white);
+}
+
+void texture_filter_out_of_range(char**)
+{
+    create_window(64, 48, "scenario");
+    set_texture_filter(load_texture("assets/cat.png"), (TextureFilter)2);
+}
+
+void update_null_camera(char**)
+{
+    Window window = create_window(64, 48, "scenario");
+    update_camera(nullptr, window);
+}
+
+// --- batches -----------------------------------------------------------------
+
+// A batch whose CPU vertex array cannot be allocated: VERTEX_SIZE MAX_VERTICES.
+void batch_too_large(char** args)
+{
+    const size_t vertex_size = strtoull(args[0], NULL, 10);
+    const uint32_t max_vertices = (uint32_t)strtoul(args[1], NULL, 10);
+    quiet_window();
+    create_batch(vertex_size, max_vertices);
+    exit(0);
+}
+
+// --- shaders -----------------------------------------------------------------
+
+// No context: any GL call made before the file is read would crash.
+void compile_file_without_context(char**)
+{
+    compile_shader("shader.vert", GL_VERTEX_SHADER);
+    exit(0);
+}
+
+void compile_file(char**)
+{
+    quiet_window();
+    compile_shader("shader.vert", GL_VERTEX_SHADER);
+    exit(0);
+}
+
+void link_files(char**)
+{
+    quiet_window();
+    // One statement each: argument evaluation order is unspecified.
+    uint32_t vertex = compile_shader("link.vert", GL_VERTEX_SHADER);
+    uint32_t fragment = compile_shader("link.frag", GL_FRAGMENT_SHADER);
+    load_shader_program(vertex, fragment, 0);
+    exit(0);
+}
+
+void link_nothing(char**)
+{
+    quiet_window();
+    load_shader_program(0);
+    exit(0);
+}
+
+// --- the file reader and growable arrays -------------------------------------
+
+// Prints "old:" followed by every byte of ./input, as sl_read_file appended it.
+void read_file(char**)
+{
+    sl_string text = {NULL, 0, 0};
+    for (const char* c = "old:"; *c != '\0'; c++)
+        sl_append(&text, *c);
+    sl_read_file("input", &text);
+    fwrite(text.data, 1, text.size, stdout);
+    exit(0);
+}
+
+// The block handed to sl_grow and what the caller still holds for it; the
+// exit handler shows that a failed growth left both intact.
+char* grow_block = NULL;
+size_t grow_capacity = 0;
+
+void report_grow_block() { printf("block: %s, capacity %zu\n", grow_block, grow_capacity); }
+
+// sl_grow of a 16-byte block holding "kept": ELEMENT_SIZE CAPACITY.
+void grow_array(char** args)
+{
+    const size_t elem_size = strtoull(args[0], NULL, 10);
+    grow_capacity = strtoull(args[1], NULL, 10);
+    grow_block = (char*)malloc(16);
+    strcpy(grow_block, "kept");
+    atexit(report_grow_block);
+    grow_block = (char*)sl_grow(grow_block, &grow_capacity, elem_size);
+    exit(0);
+}
+
+// Appending to a string whose capacity cannot be doubled any more.
+sl_string full_text = {NULL, 0, 0};
+char* full_block = NULL;
+
+void report_full_text()
+{
+    printf("same block: %d, text: %.3s, size %zu, capacity %zu\n", full_text.data == full_block,
+           full_text.data, full_text.size, full_text.capacity);
+}
+
+void append_past_limit(char**)
+{
+    full_block = (char*)malloc(4);
+    memcpy(full_block, "abc", 4);
+    full_text.data = full_block;
+    full_text.size = full_text.capacity = SIZE_MAX / 2 + 1;
+    atexit(report_full_text);
+    sl_append(&full_text, 'x');
+    exit(0);
+}
+
+// --- textures ----------------------------------------------------------------
+
+// Loads the image at PATH.
+void load_image(char** args)
+{
+    quiet_window();
+    load_texture(args[0]);
+    exit(0);
+}
+
+// Bytes of address space the process has mapped now.
+unsigned long long mapped_bytes()
+{
+    unsigned long long kb = 0;
+    FILE* status = fopen("/proc/self/status", "r");
+    char line[256];
+    while (status != NULL && fgets(line, sizeof line, status) != NULL)
+        if (strncmp(line, "VmSize:", 7) == 0)
+            kb = strtoull(line + 7, NULL, 10);
+    if (status != NULL)
+        fclose(status);
+    return kb * 1024;
+}
+
+// Loads the image at PATH with no more than 256 MB of address space to
+// spare: a larger allocation fails, however little of it is used.
+void load_image_bounded(char** args)
+{
+    quiet_window();
+    const rlim_t limit = mapped_bytes() + (rlim_t)256 * 1024 * 1024;
+    const struct rlimit bound = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &bound) != 0) {
+        perror("setrlimit");
+        exit(2);
+    }
+    load_texture(args[0]);
+    exit(0);
+}
+
+// The textured-quad set-up with whatever shader files ./assets holds.
+void setup_textures_here(char**)
+{
+    quiet_window();
+    setup_textures();
+    exit(0);
+}
+
+struct Scenario {
+    const char* name;
+    int arg_count;
+    void (*run)(char** args);
+};
+
+const Scenario scenarios[] = {
+    {"window-creation-fails", 0, window_creation_fails},
+    {"hold-escape", 0, hold_escape},
+    {"draw-quad-before-setup", 0, draw_quad_before_setup},
+    {"draw-quad-trans-before-setup", 0, draw_quad_trans_before_setup},
+    {"draw-texture-before-setup", 0, draw_texture_before_setup},
+    {"draw-texture-trans-before-setup", 0, draw_texture_trans_before_setup},
+    {"draw-texture-region-before-setup", 0, draw_texture_region_before_setup},
+    {"draw-texture-region-trans-before-setup", 0, draw_texture_region_trans_before_setup},
+    {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
+    {"update-null-camera", 0, update_null_camera},
+    {"batch-too-large", 2, batch_too_large},
+    {"compile-file-without-context", 0, compile_file_without_context},
+    {"compile-file", 0, compile_file},
+    {"link-files", 0, link_files},
+    {"link-nothing", 0, link_nothing},
+    {"read-file", 0, read_file},
+    {"grow-array", 2, grow_array},
+    {"append-past-limit", 0, append_past_limit},
+    {"load-image", 1, load_image},
+    {"load-image-bounded", 1, load_image_bounded},
+    {"setup-textures", 0, setup_textures_here},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Scenario& s : scenarios) {
+        if (argc < 2 || strcmp(argv[1], s.name) != 0)
+            continue;
+        if (argc - 2 != s.arg_count) {
+            fprintf(stderr, "scenario %s: %d argument(s) expected\n", s.name, s.arg_count);
+            return 2;
+        }
+        s.run(argv + 2);
+        fprintf(stderr, "scenario %s: returned\n", s.name);
+        return 3;
+    }
+    fprintf(stderr, "scenario: unknown scenario %s\n", argc < 2 ? "(none)" : argv[1]);
+    return 2;
+}
