@@ -2,7 +2,10 @@
 // limit, what reaches the screen, and the missing-set-up assertion.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +16,7 @@
 #include "gl_trace.h"
 #include "quad.h"
 #include "support.h"
+#include "textures.h"
 #include "uniform_buffer.h"
 
 namespace
@@ -195,6 +199,138 @@ TEST_F(QuadScene, DrawQuadTransWithIdentityWritesUnitSquareAfterPendingQuads)
         EXPECT_EQ(quad_vertex_positions[i].x, unit[i][0]);
         EXPECT_EQ(quad_vertex_positions[i].y, unit[i][1]);
         EXPECT_EQ(quad_vertex_positions[i].z, 0.0f);
+    }
+}
+
+// --- every vertex is its table entry under the transform ------------------------
+
+namespace
+{
+
+// A matrix from its fields in the order of their numbers: m[i] is field mi.
+mat4 fields(const std::array<float, 16>& m)
+{
+    return mat4{m[0], m[4], m[8],  m[12], m[1], m[5], m[9],  m[13],
+                m[2], m[6], m[10], m[14], m[3], m[7], m[11], m[15]};
+}
+
+struct TransformCase {
+    const char* name;
+    mat4 transform;
+};
+
+std::vector<TransformCase> transform_cases()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Field mi is row i mod 4, column i div 4: m4 shears x by y.
+    std::array<float, 16> shear = {1.0f,  -0.0f, -0.0f, 0.0f, 0.75f, 1.0f,  -0.0f, 0.0f,
+                                   -0.0f, -0.0f, 1.0f,  0.0f, -0.0f, -0.0f, -0.0f, 1.0f};
+    std::array<float, 16> nan_m0 = {nan,  0.0f, 0.0f, 0.0f, 0.0f,  1.0f,  0.0f, 0.0f,
+                                    0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 20.0f, 0.0f, 1.0f};
+    std::array<float, 16> inf_m8 = nan_m0;
+    inf_m8[0] = 2.0f;
+    inf_m8[8] = inf; // times z = 0: NaN in x
+    std::array<float, 16> all_negative_zero;
+    all_negative_zero.fill(-0.0f);
+    return {
+        {"rotation + translation",
+         mat4Multiply(mat4RotateZ(0.6f), mat4Translate(123.25f, -45.5f, 0.0f))},
+        {"arbitrary axis with scale",
+         mat4Multiply(mat4Scale(3.0f, 0.5f, 7.0f),
+                      mat4Rotate(vec3Normalize(vec3{1.0f, -2.0f, 3.0f}), 1.1f))},
+        {"shear with -0", fields(shear)},
+        {"NaN in m0", fields(nan_m0)},
+        {"inf in m8", fields(inf_m8)},
+        {"all -0", fields(all_negative_zero)},
+    };
+}
+
+std::vector<uint32_t> position_bits(vec3 v) { return float_bits(&v, 3); }
+
+// The positions of the six vertices the last quad wrote into batch, whose
+// vertices are vertex_size bytes and start with their position.
+std::vector<vec3> last_quad_positions(const RenderBatch* batch)
+{
+    std::vector<vec3> out;
+    const char* first =
+        (const char*)batch->vertices + (batch->vertex_count - 6) * batch->vertex_size;
+    for (int i = 0; i < 6; i++) {
+        vec3 p;
+        std::memcpy(&p, first + i * batch->vertex_size, sizeof p);
+        out.push_back(p);
+    }
+    return out;
+}
+
+struct DrawEntry {
+    const char* name;
+    RenderBatch* (*batch)();
+    void (*draw)(mat4 transform);
+};
+
+const vec4 kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
+
+const DrawEntry kDrawEntries[] = {
+    {"batch_draw_quad", [] { return quad_batch; },
+     [](mat4 t) { batch_draw_quad(quad_batch, t, kWhiteTint); }},
+    {"batch_draw_texture", [] { return texture_quad_batch; },
+     [](mat4 t) { batch_draw_texture(texture_quad_batch, 0, t, kWhiteTint); }},
+};
+
+// Both quad batches, the unit quad's table saved and put back afterwards.
+class QuadVertexTable : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        test_window();
+        capture_stdout([] {
+            setup_quads();
+            setup_textures();
+        });
+        std::memcpy(saved, quad_vertex_positions, sizeof saved);
+    }
+    void TearDown() override { std::memcpy(quad_vertex_positions, saved, sizeof saved); }
+
+    vec3 saved[6];
+};
+
+} // namespace
+
+TEST_F(QuadVertexTable, EveryVertexIsVec3TransformOfItsTableEntryBitForBit)
+{
+    for (const DrawEntry& entry : kDrawEntries) {
+        for (const TransformCase& c : transform_cases()) {
+            SCOPED_TRACE(std::string(entry.name) + ", " + c.name);
+            entry.draw(c.transform);
+            const std::vector<vec3> got = last_quad_positions(entry.batch());
+            for (int i = 0; i < 6; i++)
+                EXPECT_EQ(position_bits(got[i]),
+                          position_bits(vec3Transform(quad_vertex_positions[i], c.transform)))
+                    << "vertex " << i;
+        }
+    }
+}
+
+TEST_F(QuadVertexTable, AWriteToAnyTableEntryShowsUpInItsVertexAlone)
+{
+    const mat4 transform = transform_cases()[0].transform;
+    for (const DrawEntry& entry : kDrawEntries) {
+        for (int changed = 0; changed < 6; changed++) {
+            SCOPED_TRACE(std::string(entry.name) + ", entry " + std::to_string(changed));
+            std::memcpy(quad_vertex_positions, saved, sizeof saved);
+            // Off the unit square and unlike any other entry.
+            quad_vertex_positions[changed] = vec3{1.5f + changed, -2.25f, 0.125f * changed};
+            entry.draw(transform);
+            const std::vector<vec3> got = last_quad_positions(entry.batch());
+            for (int i = 0; i < 6; i++) {
+                const vec3 entry_used = i == changed ? quad_vertex_positions[changed] : saved[i];
+                EXPECT_EQ(position_bits(got[i]),
+                          position_bits(vec3Transform(entry_used, transform)))
+                    << "vertex " << i;
+            }
+        }
     }
 }
 
