@@ -276,6 +276,11 @@ const DrawEntry kDrawEntries[] = {
      [](mat4 t) { batch_draw_quad(quad_batch, t, kWhiteTint); }},
     {"batch_draw_texture", [] { return texture_quad_batch; },
      [](mat4 t) { batch_draw_texture(texture_quad_batch, 0, t, kWhiteTint); }},
+    // Texture regions go through the same vertex writer with coordinates of their own.
+    {"draw_texture_region_trans", [] { return texture_quad_batch; },
+     [](mat4 t) {
+         draw_texture_region_trans(0, vec4{0, 0, 1, 1}, t, kWhiteTint);
+     }},
 };
 
 // Both quad batches, the unit quad's table saved and put back afterwards.
