@@ -738,7 +738,7 @@ TEST(WindowFaults, EscapeHeldOverManyFramesSetsTheFlagEveryFrameAndReleaseKeepsI
 {
     const std::string script =
         "\"" SCENARIO_PATH "\" hold-escape & pid=$!; "
-        "wid=$(timeout 20 xdotool search --sync --pid $pid | head -n1); "
+        "wid=$(timeout 20 xdotool search --sync --onlyvisible --pid $pid | head -n1); "
         "xdotool windowfocus --sync $wid keydown Escape; sleep 0.5; xdotool keyup Escape; "
         "wait $pid";
     ProcessResult r = run_on_own_display({"bash", "-c", script});
