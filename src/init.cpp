@@ -50,9 +50,12 @@ Window create_window(int width, int height, const char* title)
     }
     printf("[GLAD] Initialized successfully\n");
 
-    // The requested size, not a queried framebuffer size: the callback
-    // corrects it at the first resize.
-    glViewport(0, 0, width, height);
+    // The framebuffer's size, which on a scaled display is larger than the
+    // window's; the callback keeps it up to date after that.
+    int framebuffer_width = 0;
+    int framebuffer_height = 0;
+    glfwGetFramebufferSize(window, &framebuffer_width, &framebuffer_height);
+    glViewport(0, 0, framebuffer_width, framebuffer_height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     return window;

@@ -54,6 +54,40 @@ TEST(Window, FirstWindowPrintsStartupLinesAndSetsState)
     EXPECT_FALSE(glIsEnabled(GL_DEBUG_OUTPUT));
 }
 
+// The test is linked with glfwGetFramebufferSize wrapped: it reports the
+// real size times this factor, as on a display that scales windows.
+static int framebuffer_scale = 1;
+
+extern "C" void __real_glfwGetFramebufferSize(GLFWwindow* window, int* width, int* height);
+extern "C" void __wrap_glfwGetFramebufferSize(GLFWwindow* window, int* width, int* height)
+{
+    __real_glfwGetFramebufferSize(window, width, height);
+    *width *= framebuffer_scale;
+    *height *= framebuffer_scale;
+}
+
+TEST(Window, FirstViewportIsTheFramebufferAsGlfwReportsIt)
+{
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        framebuffer_scale = scale;
+        Window window = NULL;
+        capture_stdout([&] { window = create_window(320, 240, "t"); });
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        EXPECT_EQ(width, 320 * scale);
+        EXPECT_EQ(height, 240 * scale);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], width);
+        EXPECT_EQ(viewport[3], height);
+        glfwDestroyWindow(window);
+    }
+    framebuffer_scale = 1;
+}
+
 TEST(Window, InitGlChoosesTheVersionAndIsNotRepeated)
 {
     std::string out = capture_stdout([] {
