@@ -4,11 +4,14 @@
 // decoded becomes a 2x2 black and magenta checkerboard, and a line says why.
 //
 // Textured quads share one batch and one draw call whatever their textures:
-// each quad binds its texture to a texture unit of its own (its slot) and
-// writes the slot number into its vertices, so the fragment shader picks the
-// texture per quad. A batch holds at most max_textures quads and is submitted
-// early when its slots or its vertex space run out. Call setup_textures once,
-// after create_window, before drawing; drawing without it fails an assertion.
+// each quad takes a slot of its own, a texture unit, and writes the slot
+// number into its vertices, so the fragment shader picks the texture per
+// quad. The batch remembers the texture of each slot and binds its slots to
+// units 0 to n-1 when it is submitted, so batches filled in the same frame
+// never draw with each other's textures. A batch holds at most max_textures
+// quads and is submitted early when its slots or its vertex space run out.
+// Call setup_textures once, after create_window, before drawing; drawing
+// without it fails an assertion.
 //
 // The program comes from "assets/texture.vert" and "assets/texture.frag":
 // inputs Position, Tint, TexCoord, TexID at locations 0 to 3, camera block at
@@ -37,14 +40,20 @@ typedef struct TextureQuadVertex {
     float TexID; // the quad's slot, a whole number
 } TextureQuadVertex;
 
+// Elements of the shaders' sampler array: the most slots a batch can use.
+enum { MAX_TEXTURE_SLOTS = 32 };
+
 // Per-batch data of a textured batch (its `data`).
 typedef struct TextureQuadBatchData {
-    float texture_index; // next free slot; 0 after every submission
+    float texture_index;                      // next free slot; 0 after every submission
+    Texture slot_textures[MAX_TEXTURE_SLOTS]; // texture of each slot taken since then
 } TextureQuadBatchData;
 
 // The batch of draw_texture and draw_texture_trans; NULL until setup_textures.
 extern RenderBatch* texture_quad_batch;
-// Slots per batch: GL_MAX_TEXTURE_IMAGE_UNITS capped at 32; 0 until set-up.
+// Slots per batch: GL_MAX_TEXTURE_IMAGE_UNITS capped at MAX_TEXTURE_SLOTS;
+// 0 until set-up. Drawing with a value above MAX_TEXTURE_SLOTS fails an
+// assertion.
 extern int max_textures;
 
 // Minification and magnification filter of a texture.
@@ -67,7 +76,8 @@ void set_texture_filter(Texture texture, TextureFilter filter);
 void setup_textures(void);
 // Creates and configures a textured batch (40-byte vertices, 2500 of them).
 RenderBatch* create_texture_quad_batch(void);
-// Flush callback of every textured batch: resets the slot counter to 0.
+// Flush callback of every textured batch: binds the texture of each slot
+// taken to its unit, in slot order, then resets the slot counter to 0.
 void texture_flush_callback(RenderBatch* batch);
 // A quad of size.x by size.y centred on pos, at z = 0.
 void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint);

@@ -132,7 +132,13 @@ uint32_t load_texture(const char* path)
 
 void texture_flush_callback(RenderBatch* batch)
 {
-    ((TextureQuadBatchData*)batch->data)->texture_index = 0.0f;
+    // Units belong to the context, and other batches may have rebound them
+    // since these quads were written: bind them now, just before the draw.
+    TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
+    const uint32_t taken = (uint32_t)batch_data->texture_index;
+    for (uint32_t slot = 0; slot < taken; slot++)
+        glBindTextureUnit(slot, batch_data->slot_textures[slot]);
+    batch_data->texture_index = 0.0f;
 }
 
 RenderBatch* create_texture_quad_batch(void)
@@ -155,9 +161,8 @@ void setup_textures(void)
 {
     texture_quad_batch = create_texture_quad_batch();
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &max_textures);
-    // The shader's sampler array has 32 elements.
-    if (max_textures > 32)
-        max_textures = 32;
+    if (max_textures > MAX_TEXTURE_SLOTS)
+        max_textures = MAX_TEXTURE_SLOTS;
 }
 
 // One textured quad with the given texture coordinate per vertex: the path
@@ -166,15 +171,19 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
                                const vec2 texcoords[6])
 {
     TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
+    // Beyond the sampler array a slot would name a unit the shader never reads.
+    always_assert(max_textures <= MAX_TEXTURE_SLOTS &&
+                  "max_textures exceeds the shader's 32 samplers");
     // At most one submission per call: vertex space first, then slots.
     if (batch_needs_flush(batch, 6))
         flush_batch(batch);
     else if (batch_data->texture_index >= (float)max_textures)
         flush_batch(batch);
 
+    // Only remembered here: the submission binds the slots.
     uint32_t tex_id = (uint32_t)batch_data->texture_index;
     batch_data->texture_index += 1.0f;
-    glBindTextureUnit(tex_id, texture);
+    batch_data->slot_textures[tex_id] = texture;
 
     char* out = (char*)batch->vertex_ptr;
     for (int i = 0; i < 6; i++) {

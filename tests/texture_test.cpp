@@ -443,7 +443,9 @@ TEST_F(TexturedQuads, DrawTextureWritesCornersTexcoordsTintAndSlot)
     trace_begin();
     draw_texture(tex, vec2{100.0f, 200.0f}, vec2{50.0f, 20.0f}, tint);
     std::vector<std::string> calls = trace_end();
-    EXPECT_EQ(calls, (std::vector<std::string>{bind(0, tex)}));
+    // The slot's texture is only remembered: the submission binds it.
+    EXPECT_EQ(calls, (std::vector<std::string>{}));
+    EXPECT_EQ(static_cast<TextureQuadBatchData*>(texture_quad_batch->data)->slot_textures[0], tex);
 
     ASSERT_EQ(texture_quad_batch->vertex_count, 6u);
     const float pos[6][2] = {{75, 210}, {75, 190}, {125, 190}, {75, 210}, {125, 190}, {125, 210}};
@@ -479,16 +481,23 @@ TEST_F(TexturedQuads, ThirtyTwoQuadsShareOneDrawCallAndThe33rdStartsAtSlotZero)
     flush();
     RenderBatch* b = texture_quad_batch;
 
+    // The submission binds every slot, in slot order, with the program
+    // current and before the upload.
+    const std::string program = "glUseProgram(" + std::to_string(b->shader) + ")";
+    const std::string upload = "glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 7680, " +
+                               trace_ptr(b->vertices) + ")";
+    const std::vector<std::string> submission_calls = {"glUseProgram", "glBindTextureUnit",
+                                                       "glNamedBufferSubData", "glDrawArrays"};
     trace_begin();
     for (int i = 0; i < 32; i++)
         draw_texture(ids[i], vec2{10.0f + i, 10.0f}, vec2{1.0f, 1.0f}, kWhite);
     flush();
     std::vector<std::string> calls = trace_end();
-    std::vector<std::string> expected;
+    std::vector<std::string> expected = {program};
     for (int i = 0; i < 32; i++)
         expected.push_back(bind(i, ids[i]));
-    expected.push_back(draw(192));
-    EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glDrawArrays"}), expected);
+    expected.insert(expected.end(), {upload, draw(192), "glUseProgram(0)"});
+    EXPECT_EQ(calls_named(calls, submission_calls), expected);
 
     // The units keep their textures after the draw.
     for (int i = 0; i < 32; i++) {
@@ -508,11 +517,9 @@ TEST_F(TexturedQuads, ThirtyTwoQuadsShareOneDrawCallAndThe33rdStartsAtSlotZero)
     trace_begin();
     draw_texture(ids[32], vec2{5.0f, 5.0f}, vec2{1.0f, 1.0f}, kWhite);
     calls = trace_end();
-    EXPECT_EQ(calls_named(calls, {"glNamedBufferSubData", "glDrawArrays", "glBindTextureUnit"}),
-              (std::vector<std::string>{"glNamedBufferSubData(" + std::to_string(b->vbo) +
-                                            ", 0, 7680, " + trace_ptr(b->vertices) + ")",
-                                        draw(192), bind(0, ids[32])}));
+    EXPECT_EQ(calls_named(calls, submission_calls), expected);
     ASSERT_EQ(b->vertex_count, 6u);
+    EXPECT_EQ(static_cast<TextureQuadBatchData*>(b->data)->slot_textures[0], ids[32]);
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(pending(b)[i].TexID, 0.0f);
 }
@@ -527,11 +534,13 @@ TEST_F(TexturedQuads, SixteenUnitsSubmitEverySixteenQuads)
     for (int i = 0; i < 40; i++)
         draw_texture(ids[i % 3], vec2{10.0f, 10.0f}, vec2{2.0f, 2.0f}, kWhite);
     std::vector<std::string> calls = trace_end();
+    // Each early submission binds the 16 slots it draws; the 8 pending
+    // quads are bound by the next one.
     std::vector<std::string> expected;
-    for (int i = 0; i < 40; i++) {
-        if (i == 16 || i == 32)
-            expected.push_back(draw(96));
-        expected.push_back(bind(i % 16, ids[i % 3]));
+    for (int i : {16, 32}) {
+        for (int j = i - 16; j < i; j++)
+            expected.push_back(bind(j % 16, ids[j % 3]));
+        expected.push_back(draw(96));
     }
     EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glDrawArrays"}), expected);
     EXPECT_EQ(texture_quad_batch->vertex_count, 48u);
@@ -559,8 +568,7 @@ TEST_F(Images, BatchWithoutSlotsSubmitsBeforeEveryQuad)
     }
     std::vector<std::string> calls = trace_end();
     EXPECT_EQ(calls_named(calls, {"glDrawArrays", "glBindTextureUnit"}),
-              (std::vector<std::string>{draw(0), bind(0, tex), draw(6), bind(0, tex), draw(6),
-                                        bind(0, tex)}));
+              (std::vector<std::string>{draw(0), bind(0, tex), draw(6), bind(0, tex), draw(6)}));
     EXPECT_EQ(b->stats.draw_calls, 3u);
     EXPECT_EQ(b->stats.total_verts, 12u);
 }
@@ -589,6 +597,99 @@ TEST_F(TexturedQuads, EachQuadOfOneDrawCallSamplesItsOwnTexture)
                 << "quad " << i << " at " << p.first << ", " << p.second << ": " << rgba_text(got)
                 << ", want " << rgba_text(want);
         }
+    }
+}
+
+// Texture units belong to the context: a batch filled after another in the
+// same frame must not leave its textures on the units the first one draws.
+TEST_F(TexturedQuads, BatchesFilledInOneFrameEachDrawWithTheirOwnTextures)
+{
+    const Rgba red{255, 0, 0, 255};
+    const Rgba green{0, 255, 0, 255};
+    const uint32_t red_texture = texture_of(solid(2, 2, red, red), "red");
+    const uint32_t green_texture = texture_of(solid(2, 2, green, green), "green");
+    RenderBatch* second = nullptr;
+    capture_stdout([&] { second = create_texture_quad_batch(); });
+    draw_texture(red_texture, vec2{200.0f, 300.0f}, vec2{100.0f, 100.0f}, kWhite);
+    batch_draw_texture(second, green_texture,
+                       mat4Multiply(mat4Scale(100, 100, 1), mat4Translate(600, 300, 0)), kWhite);
+    flush();
+    EXPECT_EQ(read_pixel(200, 300), red);
+    EXPECT_EQ(read_pixel(600, 300), green);
+}
+
+// Three batches take 100 quads in turn, each with a texture of its own
+// colour, so every batch is also submitted early while the others hold
+// quads bound to the same units.
+TEST_F(TexturedQuads, ThreeBatchesInterleavedQuadByQuadKeepEveryQuadsTexture)
+{
+    ASSERT_EQ(max_textures, 32);
+    auto color_of = [](int i) {
+        return Rgba{(uint8_t)(2 * i), (uint8_t)(255 - i), (uint8_t)((i * 53) & 255), 255};
+    };
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 100; i++)
+        ids.push_back(
+            texture_of(solid(2, 2, color_of(i), color_of(i)), "interleaved" + std::to_string(i)));
+    RenderBatch* batch_of[3] = {texture_quad_batch, nullptr, nullptr};
+    capture_stdout([&] {
+        batch_of[1] = create_texture_quad_batch();
+        batch_of[2] = create_texture_quad_batch();
+    });
+    // A 10 x 10 grid of 70 x 50 quads in cells of 80 x 60.
+    trace_begin();
+    for (int i = 0; i < 100; i++) {
+        const mat4 transform = mat4Multiply(
+            mat4Scale(70, 50, 1), mat4Translate(40.0f + (i % 10) * 80, 30.0f + (i / 10) * 60, 0));
+        batch_draw_texture(batch_of[i % 3], ids[i], transform, kWhite);
+    }
+    flush();
+    const std::vector<std::string> draws = calls_named(trace_end(), {"glDrawArrays"});
+    // 34, 33 and 33 quads: one early submission of 32 each, then the rest.
+    EXPECT_EQ(draws, (std::vector<std::string>{draw(192), draw(192), draw(192), draw(12), draw(6),
+                                               draw(6)}));
+    for (int i = 0; i < 100; i++) {
+        const Rgba got = read_pixel(40 + (i % 10) * 80, 30 + (i / 10) * 60);
+        EXPECT_EQ(got, color_of(i)) << "quad " << i << ": " << rgba_text(got);
+    }
+}
+
+// One frame of the demo: camera upload, clear, 32 quads of one texture,
+// flush. The submission binds units 0 to 31 and draws once. The clear is
+// the test's own call and is not recorded.
+TEST_F(TexturedQuads, DemoFrameBindsUnits0To31ThenUploadsAndDrawsOnce)
+{
+    ASSERT_EQ(max_textures, 32);
+    std::string out;
+    const uint32_t cat = load_logged("assets/cat.png", &out);
+    UniformBuffer* buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    const RenderBatch* b = texture_quad_batch;
+    for (int frame = 0; frame < 2; frame++) {
+        SCOPED_TRACE(frame);
+        trace_begin();
+        update_camera(camera, window);
+        set_uniform_data(buffer, camera->m);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (int i = 0; i < 32; i++) {
+            const float x = (float)(rand() % 600);
+            const float y = (float)(rand() % 600);
+            draw_texture(cat, vec2{x, y}, vec2{500.0f, 500.0f}, kWhite);
+        }
+        flush();
+        const std::vector<std::string> calls = trace_end();
+        std::vector<std::string> expected = {
+            "glNamedBufferSubData(" + std::to_string(buffer->ubo) + ", 0, 128, " +
+                trace_ptr(camera->m) + ")",
+            "glUseProgram(" + std::to_string(b->shader) + ")",
+        };
+        for (int unit = 0; unit < 32; unit++)
+            expected.push_back(bind(unit, cat));
+        expected.insert(expected.end(), {"glNamedBufferSubData(" + std::to_string(b->vbo) +
+                                             ", 0, 7680, " + trace_ptr(b->vertices) + ")",
+                                         "glBindVertexArray(" + std::to_string(b->vao) + ")",
+                                         draw(192), "glBindVertexArray(0)", "glUseProgram(0)"});
+        EXPECT_EQ(calls, expected);
     }
 }
 
@@ -892,7 +993,10 @@ TEST_F(TexturedQuads, RegionTexcoordsFollowTheRegionInTexels)
         flush();
         trace_begin();
         draw_texture_region(sheet, c.region, vec2{100.0f, 200.0f}, vec2{50.0f, 20.0f}, kWhite);
-        EXPECT_EQ(trace_end(), (std::vector<std::string>{bind(0, sheet)}));
+        // No GL call: the slot's texture is bound when the batch is submitted.
+        EXPECT_EQ(trace_end(), (std::vector<std::string>{}));
+        EXPECT_EQ(static_cast<TextureQuadBatchData*>(texture_quad_batch->data)->slot_textures[0],
+                  sheet);
         ASSERT_EQ(texture_quad_batch->vertex_count, 6u);
         const TextureQuadVertex* v = pending(texture_quad_batch);
         for (int i = 0; i < 6; i++) {
@@ -1018,10 +1122,10 @@ TEST_F(TexturedQuads, RegionsShareSlotsAndSubmissionsWithDrawTexture)
     expected.push_back("glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 7680, " +
                        trace_ptr(b->vertices) + ")");
     expected.push_back(draw(192));
-    expected.push_back(bind(0, sheet));
     EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glNamedBufferSubData", "glDrawArrays"}),
               expected);
     ASSERT_EQ(b->vertex_count, 6u);
+    EXPECT_EQ(static_cast<TextureQuadBatchData*>(b->data)->slot_textures[0], sheet);
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(pending(b)[i].TexID, 0.0f);
 }
