@@ -1,9 +1,11 @@
 // shaders.h - GLSL files into shader objects, shader objects into programs.
 //
 // Every compilation, attachment, link and deletion prints one tagged line on
-// standard output. Every failure is fatal: a file that cannot be read exits
-// with status 1 (sl_read_file), a compile or link failure prints the driver's
-// log and exits with status -1 (255).
+// standard output. Every failure is fatal: a file that cannot be read, or one
+// of more than 16 MiB, exits with status 1 (sl_read_file), a compile or link
+// failure prints the driver's log and exits with status -1 (255). A file that
+// holds a NUL byte fails to compile with a line that says so: the GL would
+// compile only the text before it.
 //
 // Typical use:
 //   uint32_t program = load_shader_program(

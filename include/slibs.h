@@ -52,6 +52,9 @@ FILE* sl_open_regular_file(const char* path, const char** reason);
 // be opened, is not a regular file, or cannot be read whole prints a line on
 // standard error and ends the process with status 1.
 void sl_read_file(const char* filename, sl_string* buffer);
+// sl_read_file for files of at most max_size bytes: a larger one is not read
+// and ends the process with the line for a file that cannot be read.
+void sl_read_file_at_most(const char* filename, sl_string* buffer, size_t max_size);
 
 #endif
 
@@ -128,6 +131,11 @@ FILE* sl_open_regular_file(const char* path, const char** reason)
 
 void sl_read_file(const char* filename, sl_string* buffer)
 {
+    sl_read_file_at_most(filename, buffer, SIZE_MAX);
+}
+
+void sl_read_file_at_most(const char* filename, sl_string* buffer, size_t max_size)
+{
     const char* reason = NULL;
     FILE* file = sl_open_regular_file(filename, &reason);
     if (file == NULL)
@@ -140,6 +148,11 @@ void sl_read_file(const char* filename, sl_string* buffer)
         sl_fail_open(filename);
 
     size_t file_size = (size_t)end;
+    if (file_size > max_size) {
+        fclose(file);
+        fprintf(stderr, "Error: could not read file %s\n", filename);
+        exit(1);
+    }
     for (size_t i = 0; i < file_size; i++) {
         int c = getc(file);
         // A short read would hand on truncated text as if it were whole.

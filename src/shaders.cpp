@@ -6,10 +6,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "slibs.h"
 
 enum { INFO_LOG_SIZE = 512 };
+
+// Larger shader files are refused unread: no real shader comes near this,
+// and a file of gigabytes would otherwise be read for tens of seconds.
+static const size_t max_shader_file_size = (size_t)16 * 1024 * 1024;
 
 typedef struct ShaderList {
     uint32_t* data;
@@ -38,7 +43,15 @@ uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
 uint32_t compile_shader(const char* path, int32_t type)
 {
     sl_string text = {NULL, 0, 0};
-    sl_read_file(path, &text);
+    sl_read_file_at_most(path, &text, max_shader_file_size);
+    // The GL would take the text only up to the first NUL and compile that.
+    const char* nul = text.size > 0 ? (const char*)memchr(text.data, '\0', text.size) : NULL;
+    if (nul != NULL) {
+        uint32_t id = glCreateShader((GLenum)type);
+        printf("[Shader %d, %s] Failed to compile: the file holds a NUL byte at offset %zu\n",
+               (int)id, path, (size_t)(nul - text.data));
+        exit(-1);
+    }
     // NUL-terminate for GL, but let size count the text alone.
     sl_append(&text, '\0');
     text.size -= 1;

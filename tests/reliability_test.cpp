@@ -462,12 +462,14 @@ TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255
     struct Case {
         const char* name;
         std::string vertex, fragment;
-        bool links; // both compile: the link decides
+        bool links;         // both compile: the link decides
+        const char* reason; // the library's own, not the driver's
     } cases[] = {
-        // Compiled up to its first NUL, like any text.
-        {"binary image", kVertexWithUv, png, false},
-        {"C source", kVertexWithUv, c_source, false},
-        {"mismatched pair", kVertexWithUv, kFragmentWithUv3, true},
+        // Never handed to the driver: after the signature's 8 bytes comes
+        // the first chunk's length, 0 0 0 13.
+        {"binary image", kVertexWithUv, png, false, "the file holds a NUL byte at offset 8"},
+        {"C source", kVertexWithUv, c_source, false, nullptr},
+        {"mismatched pair", kVertexWithUv, kFragmentWithUv3, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,7 +481,10 @@ TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255
         EXPECT_EQ(r.err, "");
         const int f = number_after(r.out, "[Shader ");
         std::string expected;
-        if (!c.links) {
+        if (c.reason != nullptr) {
+            expected = "[Shader " + std::to_string(f) +
+                       ", assets/texture.frag] Failed to compile: " + c.reason + "\n";
+        } else if (!c.links) {
             const DriverVerdict driver = driver_compile(GL_FRAGMENT_SHADER, c.fragment);
             ASSERT_FALSE(driver.ok);
             expected = "[Shader " + std::to_string(f) +

@@ -164,6 +164,25 @@ void compile_file(char**)
     exit(0);
 }
 
+// compile-file, telling on standard error whether the text reached the GL.
+PFNGLSHADERSOURCEPROC real_shader_source = NULL;
+
+void GLAD_API_PTR watched_shader_source(GLuint shader, GLsizei count, const GLchar* const* strings,
+                                        const GLint* lengths)
+{
+    fprintf(stderr, "glShaderSource called\n");
+    real_shader_source(shader, count, strings, lengths);
+}
+
+void compile_file_watched(char**)
+{
+    quiet_window();
+    real_shader_source = glad_glShaderSource;
+    glad_glShaderSource = watched_shader_source;
+    compile_shader("shader.vert", GL_VERTEX_SHADER);
+    exit(0);
+}
+
 void link_files(char**)
 {
     quiet_window();
@@ -301,6 +320,7 @@ const Scenario scenarios[] = {
     {"batch-too-large", 2, batch_too_large},
     {"compile-file-without-context", 0, compile_file_without_context},
     {"compile-file", 0, compile_file},
+    {"compile-file-watched", 0, compile_file_watched},
     {"link-files", 0, link_files},
     {"link-nothing", 0, link_nothing},
     {"read-file", 0, read_file},

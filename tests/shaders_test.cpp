@@ -274,6 +274,76 @@ TEST(Shaders, FileThatDoesNotCompileEndsWithTheDriversLog)
     EXPECT_GT(driver_compile(GL_VERTEX_SHADER, broken).log.size(), 511u);
 }
 
+// The GL takes a shader's text up to its first NUL, so a file holding one
+// would compile as text it does not hold: it fails before the GL sees it.
+TEST(Shaders, FileHoldingANulByteFailsToCompileWithoutReachingTheGl)
+{
+    const std::string good = "#version 460 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        long nul_at; // -1: none, the control case
+    } cases[] = {
+        {"none", good, -1},
+        {"after a whole shader", good + std::string("\0garbage", 8), (long)good.size()},
+        {"first byte", std::string(1, '\0') + good, 0},
+        {"inside a comment", std::string("#version 460 core\n// a") + '\0' + "b\nvoid main() {}\n",
+         22},
+        {"last byte", good + std::string(1, '\0'), (long)good.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("shader.vert", c.text);
+        ProcessResult r = run_process({SCENARIO_PATH, "compile-file-watched"}, dir.path.string());
+        std::string id = std::to_string(number_after(r.out, "[Shader "));
+        ASSERT_NE(id, "-1") << r.out;
+        if (c.nul_at < 0) {
+            EXPECT_EQ(r.out, "[Shader " + id + ", shader.vert] Compiled successfully\n");
+            EXPECT_EQ(r.err, "glShaderSource called\n");
+            EXPECT_EQ(r.status, 0);
+        } else {
+            EXPECT_EQ(r.out, "[Shader " + id +
+                                 ", shader.vert] Failed to compile: the file holds a NUL byte at "
+                                 "offset " +
+                                 std::to_string(c.nul_at) + "\n");
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 255);
+        }
+    }
+}
+
+// Shader files are read up to 16 MiB; a larger one is refused unread with
+// the reader's own line. The files are sparse: nothing large is written.
+TEST(Shaders, FileOverSixteenMiBIsRefusedUnreadWithStatus1)
+{
+    const off_t limit = 16 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        off_t size;
+    } cases[] = {{"one byte over", limit + 1}, {"4 GiB", (off_t)4 << 30}, {"at the limit", limit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("shader.vert", "");
+        ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        ProcessResult r =
+            wait_process(spawn_process({SCENARIO_PATH, "compile-file"}, dir.path.string()), 20.0);
+        if (c.size > limit) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "Error: could not read file shader.vert\n");
+            EXPECT_EQ(r.status, 1);
+        } else {
+            // Read whole: its zero bytes are what refuses it.
+            const std::string id = std::to_string(number_after(r.out, "[Shader "));
+            EXPECT_EQ(r.out, "[Shader " + id +
+                                 ", shader.vert] Failed to compile: the file holds a NUL byte at "
+                                 "offset 0\n");
+            EXPECT_EQ(r.status, 255);
+        }
+    }
+}
+
 TEST(Shaders, ProgramThatDoesNotLinkEndsWithTheDriversLogAndDeletesNothing)
 {
     test_window();
