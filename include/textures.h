@@ -11,7 +11,8 @@
 // never draw with each other's textures. A batch holds at most max_textures
 // quads and is submitted early when its slots or its vertex space run out.
 // Call setup_textures once, after create_window, before drawing; drawing
-// without it fails an assertion.
+// without it fails an assertion, and so does drawing into a batch that is
+// not a textured batch.
 //
 // The program comes from "assets/texture.vert" and "assets/texture.frag":
 // inputs Position, Tint, TexCoord, TexID at locations 0 to 3, camera block at
@@ -83,7 +84,8 @@ void texture_flush_callback(RenderBatch* batch);
 void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint);
 // The unit quad under `transform`.
 void draw_texture_trans(Texture id, mat4 transform, vec4 tint);
-// The unit quad under `transform`, into a batch from create_texture_quad_batch.
+// The unit quad under `transform`, into a batch from create_texture_quad_batch
+// (one with textured-quad data, 40-byte vertices, room for 6).
 void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 color);
 // draw_texture showing only `region` of the texture: x, y, width, height in
 // texels, y downwards from the image's first row, so (0, 0, w, h) of a w x h

@@ -3,6 +3,7 @@
 
 #include <glad/gl.h>
 
+#include "gl_loaded.h"
 #include "renderer.h"
 #include "slibs.h"
 
@@ -10,6 +11,7 @@ BatchList batches = {NULL, 0, 0};
 
 RenderBatch* create_batch(size_t vert_size, uint32_t max_verts)
 {
+    assert_gl_loaded();
     RenderBatch* batch = (RenderBatch*)sl_calloc(1, sizeof(RenderBatch));
     sl_append(&batches, batch);
 

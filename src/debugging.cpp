@@ -4,6 +4,7 @@
 // thread of its own; it therefore touches nothing but one printf.
 #include <cstdio>
 
+#include "gl_loaded.h"
 #include "init.h"
 
 // Values outside the tables (push/pop group types, future enums) still get
@@ -59,6 +60,7 @@ void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id, GLenum s
 
 void enable_debugging(void)
 {
+    assert_gl_loaded();
     glEnable(GL_DEBUG_OUTPUT);
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_NOTIFICATION, 0, NULL,
                           GL_FALSE);

@@ -34,6 +34,10 @@ void setup_quads(void) { quad_batch = create_quad_batch(); }
 
 void batch_draw_quad(RenderBatch* batch, mat4 transform, vec4 color)
 {
+    always_assert(batch->max_vertices >= 6 &&
+                  "batch has room for fewer than the 6 vertices of a quad");
+    always_assert(batch->vertex_size >= sizeof(QuadVertex) &&
+                  "batch's vertices are smaller than a QuadVertex");
     if (batch_needs_flush(batch, 6))
         flush_batch(batch);
     char* out = (char*)batch->vertex_ptr;

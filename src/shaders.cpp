@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gl_loaded.h"
 #include "slibs.h"
 
 enum { INFO_LOG_SIZE = 512 };
@@ -24,6 +25,7 @@ typedef struct ShaderList {
 
 uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
 {
+    assert_gl_loaded();
     uint32_t id = glCreateShader((GLenum)type);
     glShaderSource(id, 1, &text, NULL);
     glCompileShader(id);
@@ -44,6 +46,8 @@ uint32_t compile_shader(const char* path, int32_t type)
 {
     sl_string text = {NULL, 0, 0};
     sl_read_file_at_most(path, &text, max_shader_file_size);
+    // After the read, so that a missing file is reported as such first.
+    assert_gl_loaded();
     // The GL would take the text only up to the first NUL and compile that.
     const char* nul = text.size > 0 ? (const char*)memchr(text.data, '\0', text.size) : NULL;
     if (nul != NULL) {
@@ -69,6 +73,7 @@ uint32_t load_shader_program(uint32_t shader, ...)
         sl_append(&shaders, current);
     va_end(args);
 
+    assert_gl_loaded();
     uint32_t program = glCreateProgram();
     for (size_t i = 0; i < shaders.size; i++) {
         glAttachShader(program, shaders.data[i]);

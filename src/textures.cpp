@@ -11,6 +11,7 @@
 #include <stb/stb_image.h>
 
 #include "always_assert.h"
+#include "gl_loaded.h"
 #include "quad.h"
 #include "shaders.h"
 #include "slibs.h"
@@ -75,6 +76,7 @@ static void set_parameters(GLuint name, GLint filter)
 
 uint32_t load_texture(const char* path)
 {
+    assert_gl_loaded();
     GLuint name = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &name);
 
@@ -171,6 +173,12 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
                                const vec2 texcoords[6])
 {
     TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
+    always_assert(batch_data != NULL &&
+                  "batch has no textured-quad data, was it made by create_texture_quad_batch()?");
+    always_assert(batch->max_vertices >= 6 &&
+                  "batch has room for fewer than the 6 vertices of a quad");
+    always_assert(batch->vertex_size >= sizeof(TextureQuadVertex) &&
+                  "batch's vertices are smaller than a TextureQuadVertex");
     // Beyond the sampler array a slot would name a unit the shader never reads.
     always_assert(max_textures <= MAX_TEXTURE_SLOTS &&
                   "max_textures exceeds the shader's 32 samplers");

@@ -3,10 +3,12 @@
 
 #include <glad/gl.h>
 
+#include "gl_loaded.h"
 #include "slibs.h"
 
 UniformBuffer* create_uniform_buffer(size_t size)
 {
+    assert_gl_loaded();
     UniformBuffer* buffer = (UniformBuffer*)sl_calloc(1, sizeof(UniformBuffer));
     buffer->size = size;
     glCreateBuffers(1, &buffer->ubo);

@@ -511,6 +511,63 @@ TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255
     }
 }
 
+// --- broken preconditions ----------------------------------------------------
+
+// Calls made too early or into a batch that cannot take the quad stop on an
+// assertion that names the call and carries a hint, instead of jumping
+// through a null GL entry point or writing past a block.
+TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
+{
+    const std::string no_gl = "GLAD_GL_VERSION_1_0 && \"was create_window() called?\"";
+    const std::string capacity =
+        "batch->max_vertices >= 6 && \"batch has room for fewer than the 6 vertices of a quad\"";
+    const std::string slots =
+        "max_textures <= MAX_TEXTURE_SLOTS && \"max_textures exceeds the shader's 32 samplers\"";
+    const std::string textured = "write_texture_quad";
+    const std::string quad_size = std::to_string(sizeof(QuadVertex));
+    const std::string texture_size = std::to_string(sizeof(TextureQuadVertex));
+    struct Case {
+        std::vector<std::string> scenario; // name and arguments
+        std::string expression, function;
+    } cases[] = {
+        {{"load-texture-before-window"}, no_gl, "load_texture"},
+        {{"setup-quads-before-window"}, no_gl, "create_batch"},
+        {{"setup-textures-before-window"}, no_gl, "create_batch"},
+        {{"create-batch-before-window"}, no_gl, "create_batch"},
+        {{"create-uniform-buffer-before-window"}, no_gl, "create_uniform_buffer"},
+        {{"compile-shader-before-window"}, no_gl, "compile_shader"},
+        {{"compile-shader-text-before-window"}, no_gl, "compile_shader_text"},
+        {{"load-shader-program-before-window"}, no_gl, "load_shader_program"},
+        {{"enable-debugging-before-window"}, no_gl, "enable_debugging"},
+        {{"draw-quad-into-batch", quad_size, "3"}, capacity, "batch_draw_quad"},
+        {{"draw-quad-into-batch", "12", "600"},
+         "batch->vertex_size >= sizeof(QuadVertex) && \"batch's vertices are smaller than a "
+         "QuadVertex\"",
+         "batch_draw_quad"},
+        {{"draw-texture-into-batch", texture_size, "3"}, capacity, textured},
+        {{"draw-texture-into-batch", quad_size, "600"},
+         "batch->vertex_size >= sizeof(TextureQuadVertex) && \"batch's vertices are smaller than "
+         "a TextureQuadVertex\"",
+         textured},
+        {{"draw-texture-into-coloured-batch"},
+         "batch_data != NULL && \"batch has no textured-quad data, was it made by "
+         "create_texture_quad_batch()?\"",
+         textured},
+        {{"draw-texture-with-slots", "33"}, slots, textured},
+        {{"draw-texture-with-slots", "40"}, slots, textured},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {SCENARIO_PATH};
+        argv.insert(argv.end(), c.scenario.begin(), c.scenario.end());
+        std::string name;
+        for (const std::string& part : c.scenario)
+            name += part + " ";
+        SCOPED_TRACE(name);
+        const ProcessResult r = run_process(argv);
+        expect_assertion_failure(r, c.expression, c.function);
+    }
+}
+
 // --- drawing with values out of range ----------------------------------------
 
 TEST_F(Scene, NonFiniteAndDegenerateQuadsGoThroughFlushWithoutGlErrors)

@@ -20,6 +20,7 @@
 #include "slibs.h"
 #include "support.h"
 #include "textures.h"
+#include "uniform_buffer.h"
 
 namespace
 {
@@ -134,6 +135,71 @@ void update_null_camera(char**)
 {
     Window window = create_window(64, 48, "scenario");
     update_camera(nullptr, window);
+}
+
+// --- broken preconditions ----------------------------------------------------
+
+// Calls that need GL made before create_window has loaded it. Each must end
+// on a failed assertion.
+void load_texture_before_window(char**) { load_texture("assets/cat.png"); }
+
+void setup_quads_before_window(char**) { setup_quads(); }
+
+void setup_textures_before_window(char**) { setup_textures(); }
+
+void create_batch_before_window(char**) { create_batch(28, 600); }
+
+void create_uniform_buffer_before_window(char**) { create_uniform_buffer(128); }
+
+void compile_shader_before_window(char**) { compile_shader("assets/quad.vert", GL_VERTEX_SHADER); }
+
+void compile_shader_text_before_window(char**)
+{
+    compile_shader_text("text", "#version 460 core\nvoid main() {}\n", GL_VERTEX_SHADER);
+}
+
+void load_shader_program_before_window(char**) { load_shader_program(0); }
+
+void enable_debugging_before_window(char**) { enable_debugging(); }
+
+// A batch of VERTEX_SIZE-byte vertices with room for MAX_VERTICES, with
+// textured-quad data or without.
+RenderBatch* batch_from_args(char** args, bool textured)
+{
+    const size_t vertex_size = strtoull(args[0], NULL, 10);
+    const uint32_t max_vertices = (uint32_t)strtoul(args[1], NULL, 10);
+    create_window(64, 48, "scenario");
+    RenderBatch* batch = create_batch(vertex_size, max_vertices);
+    if (textured)
+        batch->data = calloc(1, sizeof(TextureQuadBatchData));
+    return batch;
+}
+
+// A coloured quad into a batch that cannot take it: VERTEX_SIZE MAX_VERTICES.
+void draw_quad_into_batch(char** args)
+{
+    batch_draw_quad(batch_from_args(args, false), mat4Identity(), white);
+}
+
+// A textured quad into a batch that cannot take it: VERTEX_SIZE MAX_VERTICES.
+void draw_texture_into_batch(char** args)
+{
+    batch_draw_texture(batch_from_args(args, true), 1, mat4Identity(), white);
+}
+
+void draw_texture_into_coloured_batch(char**)
+{
+    create_window(64, 48, "scenario");
+    batch_draw_texture(create_quad_batch(), 1, mat4Identity(), white);
+}
+
+// A textured quad with max_textures set to SLOTS after set-up.
+void draw_texture_with_slots(char** args)
+{
+    create_window(64, 48, "scenario");
+    setup_textures();
+    max_textures = atoi(args[0]);
+    draw_texture(1, vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white);
 }
 
 // --- batches -----------------------------------------------------------------
@@ -317,6 +383,19 @@ const Scenario scenarios[] = {
     {"draw-texture-region-trans-before-setup", 0, draw_texture_region_trans_before_setup},
     {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
     {"update-null-camera", 0, update_null_camera},
+    {"load-texture-before-window", 0, load_texture_before_window},
+    {"setup-quads-before-window", 0, setup_quads_before_window},
+    {"setup-textures-before-window", 0, setup_textures_before_window},
+    {"create-batch-before-window", 0, create_batch_before_window},
+    {"create-uniform-buffer-before-window", 0, create_uniform_buffer_before_window},
+    {"compile-shader-before-window", 0, compile_shader_before_window},
+    {"compile-shader-text-before-window", 0, compile_shader_text_before_window},
+    {"load-shader-program-before-window", 0, load_shader_program_before_window},
+    {"enable-debugging-before-window", 0, enable_debugging_before_window},
+    {"draw-quad-into-batch", 2, draw_quad_into_batch},
+    {"draw-texture-into-batch", 2, draw_texture_into_batch},
+    {"draw-texture-into-coloured-batch", 0, draw_texture_into_coloured_batch},
+    {"draw-texture-with-slots", 1, draw_texture_with_slots},
     {"batch-too-large", 2, batch_too_large},
     {"compile-file-without-context", 0, compile_file_without_context},
     {"compile-file", 0, compile_file},
