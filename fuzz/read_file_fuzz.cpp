@@ -9,12 +9,23 @@
 #define SLIBS_IMPLEMENTATION
 #include "slibs.h"
 
+// One scratch file for the whole run, removed from the temporary directory
+// as soon as it is made: the reader opens it through the descriptor's path
+// under /proc, so nothing is left behind however the run ends.
+static int scratch_file(char* path, size_t path_size)
+{
+    char name[] = "/tmp/batch2d-fuzz-read-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0 || unlink(name) != 0)
+        abort();
+    snprintf(path, path_size, "/proc/self/fd/%d", fd);
+    return fd;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static char path[] = "/tmp/batch2d-fuzz-read-XXXXXX";
-    static int fd = mkstemp(path);
-    if (fd < 0)
-        abort();
+    static char path[64];
+    static int fd = scratch_file(path, sizeof path);
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != (ssize_t)size)
         abort();
 
