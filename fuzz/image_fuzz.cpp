@@ -1,28 +1,34 @@
-// Fuzz target: the image decoder exactly as the library configures it.
+// Fuzz target: the library's image decode path (the one load_texture and
+// load_texture_from_memory share), with the decoder exactly as configured.
 #include <cstddef>
 #include <cstdint>
 
 #include "stb_image_config.h"
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#define BATCH2D_IMAGE_DECODE_IMPLEMENTATION
+#include "image_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (size_t)INT32_MAX)
-        return 0;
     int width = 2, height = 2, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(data, (int)size, &width, &height, &channels, 4);
+    const char* reason = nullptr;
+    unsigned char* pixels = batch2d_decode_image(data, size, &width, &height, &channels, &reason);
     if (pixels != nullptr) {
-        // Read every byte the loader hands on: uninitialised or out-of-bounds
-        // pixels show up under the sanitizers here.
+        // Read every byte the loader hands on: out-of-bounds pixels show up
+        // under AddressSanitizer here (uninitialised ones need the
+        // MemorySanitizer target).
         unsigned sum = 0;
         for (size_t i = 0; i < (size_t)width * (size_t)height * 4; i++)
             sum += pixels[i];
         volatile unsigned sink = sum;
         (void)sink;
         stbi_image_free(pixels);
-    } else {
-        (void)stbi_failure_reason();
+    } else if (reason == nullptr) {
+        __builtin_trap(); // every failure has its reason
     }
+    // No decode holds more than its budget.
+    if (batch2d_image_peak_bytes() > BATCH2D_IMAGE_BUDGET)
+        __builtin_trap();
     return 0;
 }

@@ -12,13 +12,19 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def png(width, height, depth, colour_type, rows, palette=None):
+def stored(raw):
+    """A zlib stream of one stored (uncompressed) deflate block."""
+    return (b"\x78\x01\x01" + struct.pack("<HH", len(raw), len(raw) ^ 0xFFFF) + raw
+            + struct.pack(">I", zlib.adler32(raw)))
+
+
+def png(width, height, depth, colour_type, rows, palette=None, compress=zlib.compress):
     out = b"\x89PNG\r\n\x1a\n"
     out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0))
     if palette:
         out += chunk(b"PLTE", palette)
     raw = b"".join(b"\x00" + r for r in rows)
-    out += chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    out += chunk(b"IDAT", compress(raw)) + chunk(b"IEND", b"")
     return out
 
 
@@ -30,6 +36,9 @@ seeds = {
     "palette-4x1.png": png(4, 1, 2, 3, [b"\x1b"], palette=b"\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff"),
     "rgb16-1x1.png": png(1, 1, 16, 2, [b"\x12\x34\x56\x78\x9a\xbc"]),
     "grey1-8x1.png": png(8, 1, 1, 0, [b"\xa5"]),
+    # 355 bytes: one palette entry, indices 0 to 255.
+    "palette-short-16x16.png": png(16, 16, 8, 3, [bytes(range(16 * r, 16 * r + 16)) for r in range(16)],
+                                   palette=b"\x10\x20\x30", compress=stored),
 }
 out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus", "image")
 os.makedirs(out_dir, exist_ok=True)

@@ -2,6 +2,8 @@
 //
 // load_texture never fails from the caller's side: an image that cannot be
 // decoded becomes a 2x2 black and magenta checkerboard, and a line says why.
+// Only PNG is decoded; one decode holds at most 512 MiB, the encoded bytes
+// included, and a larger image is refused before decoding.
 //
 // Textured quads share one batch and one draw call whatever their textures:
 // each quad takes a slot of its own, a texture unit, and writes the slot
@@ -25,6 +27,7 @@
 #ifndef BATCH2D_TEXTURES_H
 #define BATCH2D_TEXTURES_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "batch.h"
@@ -66,8 +69,10 @@ typedef enum TextureFilter {
 // --- textures ---------------------------------------------------------------
 // A new RGBA8 texture from the image at path, or the fallback checkerboard.
 uint32_t load_texture(const char* path);
+// The same from an encoded image in memory; label stands where the path does.
+uint32_t load_texture_from_memory(const unsigned char* bytes, size_t size, const char* label);
 // Width and height in texels (2x2 for the fallback), ready to pass as a size;
-// (0, 0) for a name that load_texture did not return.
+// (0, 0) for a name that no load_texture call returned.
 vec2 texture_size(Texture texture);
 // Sets both filters of the texture; only the two enumerators are accepted.
 void set_texture_filter(Texture texture, TextureFilter filter);

@@ -14,6 +14,5 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-// stb_image has no public call that clears its failure reason, so this
-// writes the variable that its own error helper sets.
-void batch2d_image_clear_failure_reason(void) { stbi__g_failure_reason = NULL; }
+#define BATCH2D_IMAGE_DECODE_IMPLEMENTATION
+#include "image_decode.h"

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include "stb_image_config.h"
 #include <stb/stb_image.h>
 
 #include "always_assert.h"
 #include "gl_loaded.h"
+#include "image_decode.h"
 #include "quad.h"
 #include "shaders.h"
 #include "slibs.h"
@@ -74,12 +76,12 @@ static void set_parameters(GLuint name, GLint filter)
     glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, filter);
 }
 
-uint32_t load_texture(const char* path)
+// Fills texture `name` from encoded image bytes, or with the fallback when
+// reason is already set or the bytes cannot become a texture, and prints the
+// line with label where the path stands.
+static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t size,
+                               const char* label, const char* reason)
 {
-    assert_gl_loaded();
-    GLuint name = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &name);
-
     // 2x2 opaque black and magenta, black at the top-left texel.
     // clang-format off
     unsigned char default_texture[16] = {
@@ -90,17 +92,9 @@ uint32_t load_texture(const char* path)
     int width = 2;
     int height = 2;
     int channels = 0;
-    const char* reason = NULL;
     unsigned char* pixels = NULL;
-    FILE* file = sl_open_regular_file(path, &reason);
-    if (file != NULL) {
-        batch2d_image_clear_failure_reason();
-        pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
-        fclose(file);
-        // The decoder fails without a reason only when an allocation fails.
-        if (pixels == NULL && stbi_failure_reason() == NULL)
-            reason = "Out of memory";
-    }
+    if (reason == NULL)
+        pixels = batch2d_decode_image(bytes, size, &width, &height, &channels, &reason);
 
     if (pixels != NULL) {
         // An image the GL cannot hold would get no storage and still be
@@ -117,18 +111,84 @@ uint32_t load_texture(const char* path)
     if (pixels != NULL) {
         set_parameters(name, GL_LINEAR);
         allocate_storage(name, width, height);
+        // A GL out of memory leaves the texture without storage (and
+        // mutable): level 0 then reads back 0 wide.
+        GLint stored_width = 0;
+        glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &stored_width);
+        if (stored_width == 0) {
+            stbi_image_free(pixels);
+            pixels = NULL;
+            reason = "The GL could not allocate the texture's storage";
+        }
+    }
+
+    if (pixels != NULL) {
         glTextureSubImage2D(name, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         stbi_image_free(pixels);
-        printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", (int)name, path,
+        printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", (int)name, label,
                width, height, channels);
     } else {
         set_parameters(name, GL_NEAREST);
         allocate_storage(name, 2, 2);
         glTextureSubImage2D(name, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, default_texture);
-        if (reason == NULL)
-            reason = stbi_failure_reason();
-        printf("[Texture %d, %s] Failed to load image data: %s\n", (int)name, path, reason);
+        printf("[Texture %d, %s] Failed to load image data: %s\n", (int)name, label, reason);
     }
+}
+
+// The whole file at path in a new block (free it), or NULL with *reason set.
+static unsigned char* read_image_file(const char* path, size_t* size, const char** reason)
+{
+    FILE* file = sl_open_regular_file(path, reason);
+    if (file == NULL)
+        return NULL;
+    unsigned char* bytes = NULL;
+    long end = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        end = ftell(file);
+    if (end < 0 || fseek(file, 0, SEEK_SET) != 0) {
+        *reason = "Unable to read file";
+    } else if ((unsigned long)end > BATCH2D_IMAGE_BUDGET) {
+        // Its bytes alone would pass the budget: not even read.
+        *reason = BATCH2D_IMAGE_TOO_LARGE;
+    } else {
+        *size = (size_t)end;
+        bytes = (unsigned char*)malloc(*size > 0 ? *size : 1);
+        if (bytes == NULL) {
+            *reason = "Out of memory";
+        } else if (fread(bytes, 1, *size, file) != *size) {
+            *reason = "Unable to read file";
+            free(bytes);
+            bytes = NULL;
+        }
+    }
+    fclose(file);
+    return bytes;
+}
+
+uint32_t load_texture(const char* path)
+{
+    assert_gl_loaded();
+    GLuint name = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &name);
+    const char* reason = NULL;
+    size_t size = 0;
+    unsigned char* bytes = read_image_file(path, &size, &reason);
+    texture_from_bytes(name, bytes, size, path, reason);
+    free(bytes);
+    return name;
+}
+
+uint32_t load_texture_from_memory(const unsigned char* bytes, size_t size, const char* label)
+{
+    assert_gl_loaded();
+    GLuint name = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &name);
+    const char* reason = NULL;
+    if (bytes == NULL)
+        reason = "No image data (null pointer)";
+    else if (size == 0)
+        reason = "No image data (0 bytes)";
+    texture_from_bytes(name, bytes, size, label != NULL ? label : "(null)", reason);
     return name;
 }
 

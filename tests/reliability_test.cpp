@@ -396,12 +396,12 @@ TEST_F(BadImages, HeaderClaimingAHugeImageIsRefusedAtOnceWithoutAllocating)
     }
 }
 
-// Within the size limit a header still makes the decoder allocate for the
-// whole image (about 1 GB here) before it finds the data missing; where that
-// allocation fails, the line must still say why.
+// Within the decoding budget a header still makes the decoder allocate for
+// the whole image (about 512 MB here) before it finds the data missing;
+// where that allocation fails, the line must still say why.
 TEST_F(BadImages, AllocationFailingInsideTheDecoderStillNamesTheReason)
 {
-    const std::string path = dir.write("max.png", png_claiming(16384, 16384));
+    const std::string path = dir.write("max.png", png_claiming(8000, 8000));
     const ProcessResult r = load_with_bounded_memory(path);
     EXPECT_EQ(r.out, texture_failure_line(number_after(r.out, "[Texture "), path, "Out of memory"));
     EXPECT_EQ(r.status, 0);

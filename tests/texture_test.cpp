@@ -221,7 +221,8 @@ TEST_F(Images, UndecodableFilesGetTheCheckerboardAndTheReason)
     expect_fallback(dir.file("missing.png"), "Unable to open file");
     expect_fallback(write("notes.png", "this is not an image, just some text\n"),
                     "Image not of any known type, or corrupt");
-    expect_fallback(write("truncated.png", truncated), "Corrupt PNG");
+    expect_fallback(write("truncated.png", truncated),
+                    "Corrupt PNG: a chunk runs past the end of the file (truncated?)");
     expect_fallback(write("empty.png", ""), "Image not of any known type, or corrupt");
 }
 
