@@ -531,6 +531,7 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         std::string expression, function;
     } cases[] = {
         {{"load-texture-before-window"}, no_gl, "load_texture"},
+        {{"load-texture-from-memory-before-window"}, no_gl, "load_texture_from_memory"},
         {{"setup-quads-before-window"}, no_gl, "create_batch"},
         {{"setup-textures-before-window"}, no_gl, "create_batch"},
         {{"create-batch-before-window"}, no_gl, "create_batch"},

@@ -143,6 +143,11 @@ void update_null_camera(char**)
 // on a failed assertion.
 void load_texture_before_window(char**) { load_texture("assets/cat.png"); }
 
+void load_texture_from_memory_before_window(char**)
+{
+    load_texture_from_memory((const unsigned char*)"text", 4, "text");
+}
+
 void setup_quads_before_window(char**) { setup_quads(); }
 
 void setup_textures_before_window(char**) { setup_textures(); }
@@ -343,18 +348,49 @@ unsigned long long mapped_bytes()
     return kb * 1024;
 }
 
-// Loads the image at PATH with no more than 256 MB of address space to
+// From now on the process has no more than spare_mb MB of address space to
 // spare: a larger allocation fails, however little of it is used.
-void load_image_bounded(char** args)
+void limit_address_space(unsigned long long spare_mb)
 {
-    quiet_window();
-    const rlim_t limit = mapped_bytes() + (rlim_t)256 * 1024 * 1024;
+    const rlim_t limit = mapped_bytes() + (rlim_t)spare_mb * 1024 * 1024;
     const struct rlimit bound = {limit, limit};
     if (setrlimit(RLIMIT_AS, &bound) != 0) {
         perror("setrlimit");
         exit(2);
     }
+}
+
+// Loads the image at PATH with no more than 256 MB of address space to spare.
+void load_image_bounded(char** args)
+{
+    quiet_window();
+    limit_address_space(256);
     load_texture(args[0]);
+    exit(0);
+}
+
+// Loads the image at PATH with HEADROOM_MB of address space to spare (no
+// limit for 0), then prints the texture's level-0 size, its first texel and
+// the process's peak resident memory.
+void load_image_measured(char** args)
+{
+    quiet_window();
+    const unsigned long long headroom_mb = strtoull(args[1], NULL, 10);
+    if (headroom_mb > 0)
+        limit_address_space(headroom_mb);
+    const Texture texture = load_texture(args[0]);
+    GLint width = 0;
+    GLint height = 0;
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
+    unsigned char texel[4] = {1, 2, 3, 4};
+    glGetTextureSubImage(texture, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sizeof texel,
+                         texel);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    printf("level 0: %dx%d, first texel %d %d %d %d\n", width, height, texel[0], texel[1], texel[2],
+           texel[3]);
+    printf("peak resident: %ld kB\n", usage.ru_maxrss);
     exit(0);
 }
 
@@ -384,6 +420,7 @@ const Scenario scenarios[] = {
     {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
     {"update-null-camera", 0, update_null_camera},
     {"load-texture-before-window", 0, load_texture_before_window},
+    {"load-texture-from-memory-before-window", 0, load_texture_from_memory_before_window},
     {"setup-quads-before-window", 0, setup_quads_before_window},
     {"setup-textures-before-window", 0, setup_textures_before_window},
     {"create-batch-before-window", 0, create_batch_before_window},
@@ -407,6 +444,7 @@ const Scenario scenarios[] = {
     {"append-past-limit", 0, append_past_limit},
     {"load-image", 1, load_image},
     {"load-image-bounded", 1, load_image_bounded},
+    {"load-image-measured", 2, load_image_measured},
     {"setup-textures", 0, setup_textures_here},
 };
 

@@ -359,7 +359,7 @@ uint32_t be32(const std::string& bytes, size_t at)
     return v;
 }
 
-static uint32_t crc32_of(const std::string& bytes)
+uint32_t crc32_of(const std::string& bytes)
 {
     static uint32_t table[256];
     if (table[1] == 0)
@@ -408,6 +408,9 @@ void png_chunk(std::string& out, const char* type, const std::string& data)
     put_be32(out, crc32_of(body));
 }
 
+const int kAdam7Passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
 std::string encode_png(const Png& png)
 {
     const int n = png_channels(png.color);
@@ -423,9 +426,7 @@ std::string encode_png(const Png& png)
             }
     };
     if (png.interlaced) {
-        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-        for (const auto& p : passes) {
+        for (const auto& p : kAdam7Passes) {
             if (p[0] >= png.width || p[1] >= png.height)
                 continue; // empty passes are left out
             for (int y = p[1]; y < png.height; y += p[3])
@@ -435,6 +436,11 @@ std::string encode_png(const Png& png)
         for (int y = 0; y < png.height; y++)
             put_row(y, 0, 1);
     }
+    return png_file(png, zlib_stored(raw));
+}
+
+std::string png_file(const Png& png, const std::string& idat)
+{
     std::string out = "\x89PNG\r\n\x1a\n";
     std::string header;
     put_be32(header, (uint32_t)png.width);
@@ -449,7 +455,7 @@ std::string encode_png(const Png& png)
         png_chunk(out, "PLTE", std::string(png.palette.begin(), png.palette.end()));
     if (!png.alpha.empty())
         png_chunk(out, "tRNS", std::string(png.alpha.begin(), png.alpha.end()));
-    png_chunk(out, "IDAT", zlib_stored(raw));
+    png_chunk(out, "IDAT", idat);
     png_chunk(out, "IEND", "");
     return out;
 }

@@ -133,8 +133,15 @@ struct Png {
 int png_channels(PngColor color);
 // The file's bytes: stored (uncompressed) image data, no filtering.
 std::string encode_png(const Png& png);
+// A file of png's header, palette and transparency (samples unused, any bit
+// depth) with idat, a zlib stream, as its image data in one IDAT chunk.
+std::string png_file(const Png& png, const std::string& idat);
+// The Adam7 passes: first column, first row, column step, row step of each.
+extern const int kAdam7Passes[7][4];
 // Appends a chunk of the given four-letter type, with its length and CRC.
 void png_chunk(std::string& out, const char* type, const std::string& data);
+// The CRC-32 of bytes as PNG chunks carry it.
+uint32_t crc32_of(const std::string& bytes);
 void put_be32(std::string& out, uint32_t v);
 uint32_t be32(const std::string& bytes, size_t at);
 
