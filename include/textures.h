@@ -2,7 +2,7 @@
 //
 // load_texture never fails from the caller's side: an image that cannot be
 // decoded becomes a 2x2 black and magenta checkerboard, and a line says why.
-// Only PNG is decoded; one decode holds at most 512 MiB, the encoded bytes
+// PNG only by default; one decode holds at most 512 MiB, the encoded bytes
 // included, and a larger image is refused before decoding.
 //
 // Textured quads share one batch and one draw call whatever their textures:
