@@ -527,6 +527,8 @@ TEST_F(Images, LoadingFromMemoryMatchesTheFileAndFailsWithItsLines)
     EXPECT_EQ(memory_level.height, file_level.height);
     EXPECT_EQ(memory_level.pixels, file_level.pixels);
     EXPECT_EQ(read_texture_params(from_memory), kDecodedParams);
+    EXPECT_EQ(texture_size(from_memory).x, (float)file_level.width);
+    EXPECT_EQ(texture_size(from_memory).y, (float)file_level.height);
 
     const std::string truncated = cat.substr(0, cat.size() / 2);
     struct Case {
@@ -553,6 +555,8 @@ TEST_F(Images, LoadingFromMemoryMatchesTheFileAndFailsWithItsLines)
         EXPECT_EQ(level.width, 2);
         EXPECT_EQ(level.pixels, kFallbackPixels);
         EXPECT_EQ(read_texture_params(name), kFallbackParams);
+        EXPECT_EQ(texture_size(name).x, 2.0f);
+        EXPECT_EQ(texture_size(name).y, 2.0f);
     }
 }
 
