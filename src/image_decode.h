@@ -400,6 +400,7 @@ unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int
     batch2d_image_held = size;
 
     const unsigned char* input = bytes;
+    size_t input_size = size;
     unsigned char* padded = NULL;
     if (batch2d_is_png(bytes, size)) {
         Batch2dPng png = batch2d_scan_png(bytes, size);
@@ -419,13 +420,14 @@ unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int
                     return NULL;
                 }
                 input = padded;
-                size += png.palette_padding;
+                input_size = size + png.palette_padding;
             }
         }
     }
 
     batch2d_image_clear_failure_reason();
-    unsigned char* pixels = stbi_load_from_memory(input, (int)size, width, height, channels, 4);
+    unsigned char* pixels =
+        stbi_load_from_memory(input, (int)input_size, width, height, channels, 4);
     if (pixels == NULL) {
         if (batch2d_image_refused)
             *reason = BATCH2D_IMAGE_TOO_LARGE;

@@ -669,6 +669,11 @@ TEST_F(Images, ReasonsNameWhatWentWrong)
         SCOPED_TRACE(c.name);
         expect_fallback(write("case.png", c.bytes), c.reason);
     }
+
+    // A file larger than the budget (sparse: nothing stored) is refused alike.
+    const std::string sparse = write("sparse.png", png);
+    std::filesystem::resize_file(sparse, BATCH2D_IMAGE_BUDGET + 1);
+    expect_fallback(sparse, BATCH2D_IMAGE_TOO_LARGE);
 }
 
 // The largest square RGBA8 image the budget admits loads, within the budget;
