@@ -1,4 +1,5 @@
 #version 460 core
+#extension GL_ARB_shader_ballot : enable
 // Element i of the array samples texture unit i: the units are fixed here,
 // since the library sets no uniform. The library uses as many slots as the
 // GL has texture image units, at most 32; the array has exactly that many
@@ -11,13 +12,41 @@ in vec2 v_texcoord;
 flat in int v_slot;
 out vec4 frag_color;
 
-// Indexing a sampler array with a value that differs within one draw call
-// is undefined in GLSL 4.60 (the index must be dynamically uniform), and
-// some GPUs then sample the wrong texture. A switch over constant indices is
-// always defined. Inside that non-uniform control flow implicit derivatives
-// are undefined too, so level 0 (the only level) is sampled explicitly.
-// Slots at or past SLOTS never occur; clamping keeps every case a valid
-// constant index whatever SLOTS is.
+// The slot differs between the quads of one draw call, and a GPU may shade
+// fragments of several quads in one subgroup, where indexing the sampler
+// array with the slot is undefined (the index must be dynamically uniform).
+// Both paths below index it only with a value that is the same for every
+// invocation that executes the fetch. Each fetch sits in control flow that
+// differs between invocations, where implicit derivatives are undefined, so
+// level 0 (the only level) is sampled explicitly. Clamping keeps every index
+// inside the array whatever SLOTS is; slots at or past SLOTS never occur.
+// Defining BATCH2D_TEXTURE_SWITCH before this point forces the second path.
+#if defined(GL_ARB_shader_ballot) && !defined(BATCH2D_TEXTURE_SWITCH)
+// Waterfall: each pass takes the slot of the first active invocation, which
+// readFirstInvocationARB returns to the whole subgroup, so the index is
+// uniform there; the invocations holding that slot fetch inside the branch
+// and leave, the rest go round again. Every pass retires at least one
+// invocation, and a subgroup makes one pass per distinct slot it holds. The
+// fetch must stay in the branch: after the loop the invocations of several
+// passes may run it together, with different indices. They leave through
+// the loop's condition, not a break or return in the branch: Mesa 22's
+// llvmpipe then hands every invocation the texel of the last pass.
+vec4 sample_slot(int slot, vec2 uv)
+{
+    vec4 texel = vec4(0.0);
+    bool done = false;
+    while (!done) {
+        int first = readFirstInvocationARB(slot);
+        if (slot == first) {
+            texel = textureLod(textures[clamp(first, 0, SLOTS - 1)], uv, 0.0);
+            done = true;
+        }
+    }
+    return texel;
+}
+#else
+// Switch over constant indices: each case names one array element, so every
+// index is a constant; a subgroup runs the cases of all the slots it holds.
 #define SLOT(i) case i: return textureLod(textures[min(i, SLOTS - 1)], uv, 0.0);
 
 vec4 sample_slot(int slot, vec2 uv)
@@ -30,6 +59,7 @@ vec4 sample_slot(int slot, vec2 uv)
     default: return vec4(0.0);
     }
 }
+#endif
 
 void main()
 {
