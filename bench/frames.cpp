@@ -3,14 +3,16 @@
 // so every run starts from a fresh process with only the batches it needs).
 //
 //   bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]
-//                [--frag-file PATH] [--verbose] [--frames WARMUP,MEASURED]
-//                [WORKLOAD [N]]
+//                [--switch-frag] [--frag-file PATH] [--verbose]
+//                [--frames WARMUP,MEASURED] [WORKLOAD [N]]
 //
 // Without a workload it runs every workload at every N, plus the comparison
-// rows, and prints one table: sprites+plainfrag (a fragment shader that
-// samples one plain sampler2D instead of selecting the slot's texture) and
-// sprites+mallopt, tiny+mallopt (glibc told to keep freed memory instead of
-// returning it to the kernel). --verbose adds minor page faults per frame.
+// rows, and prints one table: sprites+plainfrag, demo+plainfrag (a fragment
+// shader that samples one plain sampler2D instead of selecting the slot's
+// texture), sprites+switch, demo+switch (the shipped fragment shader with
+// its switch fallback forced) and sprites+mallopt, tiny+mallopt (glibc told
+// to keep freed memory instead of returning it to the kernel). --verbose
+// adds minor page faults per frame.
 //
 // One frame: poll events, update camera and uniform buffer, clear, N draws,
 // flush, glFinish, swap. 30 warm-up frames, then 200 measured ones (fewer,
@@ -32,6 +34,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +81,7 @@ struct Case {
     int n = 0;
     bool mallopt = false;
     bool plain_frag = false;
+    bool switch_frag = false;
     std::string frag_file; // another fragment shader for textured quads
 
     std::string label() const
@@ -84,6 +89,8 @@ struct Case {
         std::string s = workload;
         if (plain_frag)
             s += "+plainfrag";
+        if (switch_frag)
+            s += "+switch";
         if (!frag_file.empty())
             s += "+" + frag_file.substr(frag_file.find_last_of('/') + 1);
         if (mallopt)
@@ -108,6 +115,7 @@ struct Options {
     bool child = false;
     bool mallopt = false;
     bool plain_frag = false;
+    bool switch_frag = false;
     std::string frag_file;
     std::string csv_file;
     int warmup = 30;
@@ -280,6 +288,22 @@ void main()
 }
 )";
 
+// The shipped fragment shader with its switch over constant indices forced
+// in place of the ballot path, by the macro the file tests after #version.
+std::string switch_fragment_source()
+{
+    std::ifstream in("assets/texture.frag");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    size_t eol = s.find('\n');
+    if (!in || eol == std::string::npos || s.rfind("#version", 0) != 0) {
+        fprintf(stderr, "bench_frames: assets/texture.frag does not start with #version\n");
+        exit(1);
+    }
+    return s.insert(eol + 1, "#define BATCH2D_TEXTURE_SWITCH\n");
+}
+
 double now_s()
 {
     timespec ts;
@@ -339,11 +363,16 @@ int run_case(const Case& c, const Options& opt)
             scene.textures[0] = load_texture("assets/cat.png");
         else
             load_sprites(scene.textures, info->kind == Kind::Mixed ? mixed_textures : 1);
-        if (c.plain_frag || !c.frag_file.empty()) {
-            uint32_t fragment = c.plain_frag
-                                    ? compile_shader_text("plain sampler2D", plain_fragment_source,
-                                                          GL_FRAGMENT_SHADER)
-                                    : compile_shader(c.frag_file.c_str(), GL_FRAGMENT_SHADER);
+        if (c.plain_frag || c.switch_frag || !c.frag_file.empty()) {
+            uint32_t fragment = 0;
+            if (c.plain_frag)
+                fragment = compile_shader_text("plain sampler2D", plain_fragment_source,
+                                               GL_FRAGMENT_SHADER);
+            else if (c.switch_frag)
+                fragment = compile_shader_text("switch", switch_fragment_source().c_str(),
+                                               GL_FRAGMENT_SHADER);
+            else
+                fragment = compile_shader(c.frag_file.c_str(), GL_FRAGMENT_SHADER);
             uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
             texture_quad_batch->shader = load_shader_program(vertex, fragment, 0);
         }
@@ -438,6 +467,8 @@ bool spawn_case(const Case& c, const Options& opt, Result* out)
         args.push_back("--mallopt");
     if (c.plain_frag)
         args.push_back("--plain-frag");
+    if (c.switch_frag)
+        args.push_back("--switch-frag");
     if (!c.frag_file.empty()) {
         args.push_back("--frag-file");
         args.push_back(c.frag_file);
@@ -529,6 +560,7 @@ Case make_case(const Options& opt, const std::string& workload, int n)
     c.n = n;
     c.mallopt = opt.mallopt;
     c.plain_frag = opt.plain_frag;
+    c.switch_frag = opt.switch_frag;
     c.frag_file = opt.frag_file;
     return c;
 }
@@ -538,36 +570,45 @@ Case make_case(const Options& opt, const std::string& workload, int n)
 // shared machine hits both alike; the table is then grouped by workload.
 std::vector<Case> full_run_order(const Options& opt)
 {
+    enum Variant { PLAIN, MALLOPT, PLAIN_FRAG, SWITCH_FRAG };
     std::vector<Case> order;
-    auto add = [&](const char* w, int n, bool m, bool p) {
+    auto add = [&](const char* w, int n, Variant v) {
         Case c = make_case(opt, w, n);
-        c.mallopt = c.mallopt || m;
-        c.plain_frag = c.plain_frag || p;
+        c.mallopt = c.mallopt || v == MALLOPT;
+        c.plain_frag = c.plain_frag || v == PLAIN_FRAG;
+        c.switch_frag = c.switch_frag || v == SWITCH_FRAG;
         order.push_back(c);
     };
-    bool extras = !opt.mallopt && !opt.plain_frag && opt.frag_file.empty();
+    bool extras = !opt.mallopt && !opt.plain_frag && !opt.switch_frag && opt.frag_file.empty();
     for (int n : default_ns) {
-        add("sprites", n, false, false);
-        add("mixed", n, false, false);
-        if (extras && n == 10000)
-            add("sprites", n, false, true);
+        add("sprites", n, PLAIN);
+        if (extras && n == 10000) {
+            add("sprites", n, PLAIN_FRAG);
+            add("sprites", n, SWITCH_FRAG);
+        }
+        add("mixed", n, PLAIN);
         if (extras)
-            add("sprites", n, true, false);
-        add("tiny", n, false, false);
-        add("unbatched", n, false, false);
+            add("sprites", n, MALLOPT);
+        add("tiny", n, PLAIN);
+        add("unbatched", n, PLAIN);
         if (extras)
-            add("tiny", n, true, false);
-        add("quads", n, false, false);
+            add("tiny", n, MALLOPT);
+        add("quads", n, PLAIN);
     }
-    add("demo", demo_n, false, false);
+    add("demo", demo_n, PLAIN);
+    if (extras) {
+        add("demo", demo_n, PLAIN_FRAG);
+        add("demo", demo_n, SWITCH_FRAG);
+    }
     return order;
 }
 
 int display_rank(const std::string& label)
 {
-    static const char* const order[] = {"sprites", "sprites+plainfrag", "sprites+mallopt", "mixed",
-                                        "tiny",    "tiny+mallopt",      "unbatched",       "quads",
-                                        "demo"};
+    static const char* const order[] = {
+        "sprites",        "sprites+plainfrag", "sprites+switch", "sprites+mallopt", "mixed",
+        "tiny",           "tiny+mallopt",      "unbatched",      "quads",           "demo",
+        "demo+plainfrag", "demo+switch"};
     for (int i = 0; i < (int)(sizeof order / sizeof order[0]); i++)
         if (label == order[i])
             return i;
@@ -576,11 +617,10 @@ int display_rank(const std::string& label)
 
 [[noreturn]] void usage()
 {
-    fprintf(stderr,
-            "usage: bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]\n"
-            "                    [--frag-file PATH] [--verbose] [--frames WARMUP,MEASURED]\n"
-            "                    [WORKLOAD [N]]\n"
-            "workloads: sprites tiny mixed quads demo unbatched\n");
+    fprintf(stderr, "usage: bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]\n"
+                    "                    [--switch-frag] [--frag-file PATH] [--verbose]\n"
+                    "                    [--frames WARMUP,MEASURED] [WORKLOAD [N]]\n"
+                    "workloads: sprites tiny mixed quads demo unbatched\n");
     exit(2);
 }
 
@@ -600,6 +640,8 @@ Options parse(int argc, char** argv)
             opt.mallopt = true;
         else if (a == "--plain-frag")
             opt.plain_frag = true;
+        else if (a == "--switch-frag")
+            opt.switch_frag = true;
         else if (a == "--frag-file" && i + 1 < argc)
             opt.frag_file = argv[++i];
         else if (a == "--csv-file" && i + 1 < argc)
@@ -628,10 +670,12 @@ Options parse(int argc, char** argv)
         opt.n = (int)n;
         opt.n_given = true;
     }
-    // Another fragment shader only makes sense for textured sprites.
+    // Another fragment shader only makes sense for textured quads, and one
+    // at a time.
     bool textured = opt.workload.empty() || opt.workload == "sprites" || opt.workload == "tiny" ||
-                    opt.workload == "mixed";
-    if ((opt.plain_frag || !opt.frag_file.empty()) && !textured)
+                    opt.workload == "mixed" || opt.workload == "demo";
+    int frags = (int)opt.plain_frag + (int)opt.switch_frag + (int)!opt.frag_file.empty();
+    if ((frags > 0 && !textured) || frags > 1)
         usage();
     return opt;
 }
@@ -650,8 +694,10 @@ int main(int argc, char** argv)
     std::vector<Case> cases;
     if (opt.workload.empty()) {
         cases = full_run_order(opt);
-        if (opt.plain_frag || !opt.frag_file.empty())
-            std::erase_if(cases, [](const Case& c) { return c.workload != "sprites"; });
+        if (opt.plain_frag || opt.switch_frag || !opt.frag_file.empty())
+            std::erase_if(cases, [](const Case& c) {
+                return c.workload != "sprites" && c.workload != "demo";
+            });
     } else if (opt.n_given) {
         cases.push_back(make_case(opt, opt.workload, opt.n));
     } else if (opt.workload == "demo") {
