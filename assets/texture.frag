@@ -29,19 +29,20 @@ out vec4 frag_color;
 // invocation, and a subgroup makes one pass per distinct slot it holds. The
 // fetch must stay in the branch: after the loop the invocations of several
 // passes may run it together, with different indices. They leave through
-// the loop's condition, not a break or return in the branch: Mesa 22's
-// llvmpipe then hands every invocation the texel of the last pass.
+// the test at the end of the pass: after a break or return in the branch
+// Mesa 22's llvmpipe hands every invocation the texel of the last pass, and
+// with the test at the top it runs the body, fetch included, once more.
 vec4 sample_slot(int slot, vec2 uv)
 {
     vec4 texel = vec4(0.0);
     bool done = false;
-    while (!done) {
+    do {
         int first = readFirstInvocationARB(slot);
         if (slot == first) {
             texel = textureLod(textures[clamp(first, 0, SLOTS - 1)], uv, 0.0);
             done = true;
         }
-    }
+    } while (!done);
     return texel;
 }
 #else
