@@ -1,5 +1,6 @@
-// Draws a few frames of coloured and textured quads, then checks one pixel
-// and that the installed cat image was found.
+// Draws a few frames of coloured and textured quads and a line of text, then
+// checks one pixel, that the installed cat image was found and that the font
+// loaded.
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "events.h"
 #include "init.h"
 #include "quad.h"
+#include "text.h"
 #include "textures.h"
 #include "uniform_buffer.h"
 
@@ -17,12 +19,14 @@ int main()
     enable_debugging();
     setup_quads();
     setup_textures();
+    setup_text();
     Camera* camera = create_camera(vec2{0, 0});
     UniformBuffer* ubo = create_uniform_buffer(sizeof(CameraMatrices));
     Texture missing = load_texture("no-such-image.png");
     // Installed with the package, beside the shaders.
     Texture cat = load_texture("assets/cat.png");
     vec2 cat_size = texture_size(cat);
+    Font* font = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
     unsigned char pixel[4] = {};
     for (int frame = 0; frame < 3; frame++) {
         process_input(window);
@@ -33,6 +37,7 @@ int main()
         draw_texture(missing, vec2{240, 120}, vec2{100, 100}, vec4{1, 1, 1, 1});
         draw_texture_region(cat, vec4{0, 0, cat_size.x, cat_size.y}, vec2{160, 60}, vec2{64, 64},
                             vec4{1, 1, 1, 1});
+        draw_text(font, "Score: 42", vec2{10, 10}, vec4{1, 1, 1, 1});
         flush();
         glReadPixels(80, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         glfwSwapBuffers(window);
@@ -42,6 +47,10 @@ int main()
     glfwTerminate();
     bool green = pixel[0] == 0 && pixel[1] == 255 && pixel[2] == 0;
     bool cat_found = cat_size.x > 2.0f && cat_size.y > 2.0f; // not the 2x2 fallback
-    printf("consumer: %s\n", !green ? "wrong pixel" : !cat_found ? "no cat image" : "ok");
-    return green && cat_found ? 0 : 1;
+    bool font_found = !font->fallback;
+    printf("consumer: %s\n", !green       ? "wrong pixel"
+                             : !cat_found  ? "no cat image"
+                             : !font_found ? "no font"
+                                           : "ok");
+    return green && cat_found && font_found ? 0 : 1;
 }

@@ -1,0 +1,21 @@
+#version 460 core
+// Glyph quads: positions in world units, placed with the camera's matrices
+// from uniform binding 0.
+layout(location = 0) in vec3 Position;
+layout(location = 1) in vec4 Tint;
+layout(location = 2) in vec2 TexCoord;
+
+layout(std140, binding = 0) uniform CameraMatrices {
+    mat4 view;
+    mat4 projection;
+};
+
+out vec4 v_tint;
+out vec2 v_texcoord;
+
+void main()
+{
+    v_tint = Tint;
+    v_texcoord = TexCoord;
+    gl_Position = projection * view * vec4(Position, 1.0);
+}

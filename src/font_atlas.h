@@ -1,0 +1,32 @@
+// Internal: a font's glyphs rasterised by FreeType into one coverage image,
+// with no GL involved, so that the fuzz target runs it on its own.
+#ifndef BATCH2D_FONT_ATLAS_H
+#define BATCH2D_FONT_ATLAS_H
+
+#include <stddef.h>
+
+#include "text.h"
+
+// The CPU side of a font: the atlas image (one coverage byte per texel, rows
+// from the top, tightly packed), its glyphs, metrics and kerning.
+struct FontAtlas {
+    unsigned char* pixels; // malloc'd; the caller frees it after the upload
+    int width, height;     // powers of two, at least 4
+    int glyphs_found;      // code points of the atlas the font itself has
+    float line_height;
+    float ascender;
+    Glyph glyphs[FONT_GLYPHS];
+    float* kerning; // malloc'd, or NULL when the font has none
+};
+
+// Rasterises the font in `bytes` at pixel_height into an atlas no side of
+// which exceeds max_side. On failure returns false with *reason set (a
+// static string) and leaves nothing allocated in *out.
+bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, int max_side,
+                    FontAtlas* out, const char** reason);
+
+// The fallback: an atlas holding only the box, which every glyph slot uses.
+// Its image comes from sl_calloc (the process ends if that fails).
+void box_font_atlas(int pixel_height, FontAtlas* out);
+
+#endif

@@ -1,0 +1,263 @@
+// Fonts and text: loading a font file into an atlas texture, and glyph quads.
+#include "text.h"
+
+#include <glad/gl.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "always_assert.h"
+#include "font_atlas.h"
+#include "shaders.h"
+#include "slibs.h"
+
+static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
+
+RenderBatch* text_batch = NULL;
+
+// Reads the whole file, at most FONT_MAX_FILE_BYTES; NULL with a reason
+// otherwise. Regular files only, opened without waiting on a FIFO.
+static unsigned char* read_font_file(const char* path, size_t* size, const char** reason)
+{
+    FILE* file = sl_open_regular_file(path, reason);
+    if (file == NULL)
+        return NULL;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0) {
+        fclose(file);
+        *reason = "Unable to read file";
+        return NULL;
+    }
+    if ((unsigned long long)st.st_size > FONT_MAX_FILE_BYTES) {
+        fclose(file);
+        *reason = "File larger than 64 MiB";
+        return NULL;
+    }
+    *size = (size_t)st.st_size;
+    unsigned char* bytes = (unsigned char*)malloc(*size > 0 ? *size : 1);
+    if (bytes == NULL) {
+        fclose(file);
+        *reason = "Out of memory";
+        return NULL;
+    }
+    if (fread(bytes, 1, *size, file) != *size) {
+        free(bytes);
+        fclose(file);
+        *reason = "Unable to read file";
+        return NULL;
+    }
+    fclose(file);
+    return bytes;
+}
+
+Font* load_font(const char* path, int pixel_height)
+{
+    Font* font = (Font*)sl_calloc(1, sizeof(Font));
+    glCreateTextures(GL_TEXTURE_2D, 1, &font->atlas);
+
+    const char* reason = NULL;
+    int height = pixel_height;
+    if (height < FONT_MIN_PIXEL_HEIGHT || height > FONT_MAX_PIXEL_HEIGHT) {
+        reason = "Pixel height outside 1 to 256";
+        height = height < FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT : FONT_MAX_PIXEL_HEIGHT;
+    }
+    size_t size = 0;
+    unsigned char* bytes = reason == NULL ? read_font_file(path, &size, &reason) : NULL;
+    FontAtlas atlas;
+    bool loaded = false;
+    if (bytes != NULL) {
+        GLint max_size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+        // 4096 a side holds any font at the largest pixel height.
+        const int side = max_size < 4096 ? (int)max_size : 4096;
+        loaded = rasterise_font(bytes, size, height, side, &atlas, &reason);
+        free(bytes);
+    }
+    if (!loaded)
+        box_font_atlas(height, &atlas);
+
+    font->atlas_width = atlas.width;
+    font->atlas_height = atlas.height;
+    font->pixel_height = height;
+    font->line_height = atlas.line_height;
+    font->ascender = atlas.ascender;
+    font->fallback = !loaded;
+    for (int i = 0; i < FONT_GLYPHS; i++)
+        font->glyphs[i] = atlas.glyphs[i];
+    font->kerning = atlas.kerning;
+
+    const GLuint name = font->atlas;
+    glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Nearest: a glyph drawn 1:1 on the pixel grid reads its exact coverage.
+    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTextureStorage2D(name, 1, GL_R8, atlas.width, atlas.height);
+    // Rows are a power of two of at least 4 bytes: the default unpack
+    // alignment of 4 holds.
+    glTextureSubImage2D(name, 0, 0, 0, atlas.width, atlas.height, GL_RED, GL_UNSIGNED_BYTE,
+                        atlas.pixels);
+    free(atlas.pixels);
+
+    if (loaded)
+        printf("[Font %d, %s] Loaded successfully (%d glyphs, %dx%d atlas)\n", (int)name, path,
+               atlas.glyphs_found, atlas.width, atlas.height);
+    else
+        printf("[Font %d, %s] Failed to load font: %s\n", (int)name, path, reason);
+    return font;
+}
+
+// Binds the pending glyphs' atlas just before the draw.
+static void text_flush_callback(RenderBatch* batch)
+{
+    const TextBatchData* data = (const TextBatchData*)batch->data;
+    if (data->font != NULL && batch->vertex_count > 0)
+        glBindTextureUnit(TEXT_ATLAS_UNIT, data->font->atlas);
+}
+
+void setup_text(void)
+{
+    RenderBatch* batch = create_batch(sizeof(TextVertex), 2500);
+    uint32_t fragment = compile_shader("assets/text.frag", GL_FRAGMENT_SHADER);
+    uint32_t vertex = compile_shader("assets/text.vert", GL_VERTEX_SHADER);
+    batch->shader = load_shader_program(vertex, fragment, 0);
+    batch->data = sl_calloc(1, sizeof(TextBatchData));
+    batch->flush_callback = text_flush_callback;
+    batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), 3});
+    batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), 4});
+    batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), 2});
+    batch_bind_attribs(batch);
+    text_batch = batch;
+}
+
+// Decodes the code point at *s (which is not the terminator) and moves past
+// it. A malformed sequence gives U+FFFD and consumes its longest valid prefix,
+// at least one byte; the terminator is never a valid continuation byte, so
+// decoding never passes it.
+static inline uint32_t next_code_point(const unsigned char** s)
+{
+    const unsigned char* p = *s;
+    const unsigned lead = p[0];
+    if (lead < 0x80) {
+        *s = p + 1;
+        return lead;
+    }
+    int need = 0;
+    uint32_t cp = 0;
+    // Bounds of the second byte: they exclude overlong forms, surrogates and
+    // code points past U+10FFFF.
+    unsigned lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        cp = lead & 0x0F;
+        lo = lead == 0xE0 ? 0xA0 : 0x80;
+        hi = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        cp = lead & 0x07;
+        lo = lead == 0xF0 ? 0x90 : 0x80;
+        hi = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        *s = p + 1;
+        return 0xFFFD;
+    }
+    p++;
+    for (int i = 0; i < need; i++, p++) {
+        const unsigned byte = *p;
+        if (byte < lo || byte > hi) {
+            *s = p;
+            return 0xFFFD;
+        }
+        lo = 0x80;
+        hi = 0xBF;
+        cp = cp << 6 | (byte & 0x3F);
+    }
+    *s = p;
+    return cp;
+}
+
+void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
+{
+    always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
+    always_assert(font != NULL && utf8 != NULL);
+    RenderBatch* batch = text_batch;
+    TextBatchData* data = (TextBatchData*)batch->data;
+    // One atlas per submission.
+    if (data->font != font) {
+        if (batch->vertex_count > 0)
+            flush_batch(batch);
+        data->font = font;
+    }
+
+    const float* kerning = font->kerning;
+    float pen = pos.x;
+    float baseline = pos.y + font->ascender;
+    int previous = -1;
+    const unsigned char* s = (const unsigned char*)utf8;
+    while (*s != 0) {
+        if (*s == '\n') {
+            s++;
+            pen = pos.x;
+            baseline += font->line_height;
+            previous = -1;
+            continue;
+        }
+        const int slot = font_glyph_slot(next_code_point(&s));
+        const Glyph* g = &font->glyphs[slot];
+        if (kerning != NULL && previous >= 0)
+            pen += kerning[previous * FONT_GLYPHS + slot];
+        previous = slot;
+        if (g->width > 0) {
+            if (batch_needs_flush(batch, 6))
+                flush_batch(batch);
+            const float x0 = pen + (float)g->bearing_x;
+            const float y0 = baseline - (float)g->bearing_y;
+            const float x1 = x0 + (float)g->width;
+            const float y1 = y0 + (float)g->height;
+            // The corners in the order of the unit quad's two triangles.
+            TextVertex* v = (TextVertex*)batch->vertex_ptr;
+            v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
+            v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}};
+            v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}};
+            v[3] = v[0];
+            v[4] = v[2];
+            v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}};
+            batch->vertex_ptr = v + 6;
+            batch->vertex_count += 6;
+        }
+        pen += g->advance;
+    }
+}
+
+vec2 measure_text(Font* font, const char* utf8)
+{
+    always_assert(font != NULL && utf8 != NULL);
+    const float* kerning = font->kerning;
+    float width = 0.0f;
+    float pen = 0.0f;
+    int lines = 1;
+    int previous = -1;
+    const unsigned char* s = (const unsigned char*)utf8;
+    while (*s != 0) {
+        if (*s == '\n') {
+            s++;
+            width = pen > width ? pen : width;
+            pen = 0.0f;
+            lines++;
+            previous = -1;
+            continue;
+        }
+        const int slot = font_glyph_slot(next_code_point(&s));
+        if (kerning != NULL && previous >= 0)
+            pen += kerning[previous * FONT_GLYPHS + slot];
+        previous = slot;
+        pen += font->glyphs[slot].advance;
+    }
+    width = pen > width ? pen : width;
+    return vec2{width, (float)lines * font->line_height};
+}
