@@ -44,6 +44,7 @@
 #include "init.h"
 #include "quad.h"
 #include "shaders.h"
+#include "text.h"
 #include "textures.h"
 #include "uniform_buffer.h"
 
@@ -59,7 +60,7 @@
 namespace
 {
 
-enum class Kind { Sprites, Tiny, Mixed, Quads, Demo, Unbatched };
+enum class Kind { Sprites, Tiny, Mixed, Quads, Demo, Unbatched, Text };
 
 struct WorkloadInfo {
     const char* name;
@@ -69,6 +70,7 @@ struct WorkloadInfo {
 const WorkloadInfo workload_table[] = {
     {"sprites", Kind::Sprites}, {"tiny", Kind::Tiny}, {"mixed", Kind::Mixed},
     {"quads", Kind::Quads},     {"demo", Kind::Demo}, {"unbatched", Kind::Unbatched},
+    {"text", Kind::Text},
 };
 
 const int default_ns[] = {1000, 10000, 100000};
@@ -151,7 +153,14 @@ struct Scene {
     int n = 0;
     Generator gen;
     Texture textures[mixed_textures] = {};
+    Font* font = nullptr;
 };
+
+// Text: strings of ten glyphs each (some of them kerned pairs and Latin-1),
+// one position from the generator per string.
+const char* const text_words[] = {"Highscore!", "AVATAR-Way", "Level:0042",
+                                  "Cr\xC3\xA8me-br\xC3\xBBl"};
+const int text_word_glyphs = 10;
 
 const vec4 white = {1.0f, 1.0f, 1.0f, 1.0f};
 const vec4 quad_colour = {0.9f, 0.5f, 0.1f, 1.0f};
@@ -208,6 +217,18 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
             draw_texture(scene->textures[0], vec2{x + 1.0f, y + 1.0f}, vec2{2.0f, 2.0f}, white);
             flush_batch(texture_quad_batch);
         }
+        break;
+    case Kind::Text:
+        for (int i = 0; i + text_word_glyphs <= n; i += text_word_glyphs) {
+            float x = (float)(gen.next() % 700);
+            float y = (float)(gen.next() % 580);
+            draw_text(scene->font, text_words[gen.next() % 4], vec2{x, y}, white);
+        }
+        // N not a multiple of ten: the rest as one shorter string.
+        if (n % text_word_glyphs != 0)
+            draw_text(
+                scene->font, &"0123456789" [text_word_glyphs - n % text_word_glyphs],
+                vec2 { 0.0f, 0.0f }, white);
         break;
     }
     flush();
@@ -357,6 +378,11 @@ int run_case(const Case& c, const Options& opt)
     scene.n = c.n;
     if (info->kind == Kind::Quads) {
         setup_quads();
+    } else if (info->kind == Kind::Text) {
+        setup_text();
+        scene.font = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+        if (scene.font->fallback)
+            return 1;
     } else {
         setup_textures();
         if (info->kind == Kind::Demo)
@@ -594,6 +620,7 @@ std::vector<Case> full_run_order(const Options& opt)
         if (extras)
             add("tiny", n, MALLOPT);
         add("quads", n, PLAIN);
+        add("text", n, PLAIN); // beside quads: their per-item costs are compared
     }
     add("demo", demo_n, PLAIN);
     if (extras) {
@@ -606,9 +633,9 @@ std::vector<Case> full_run_order(const Options& opt)
 int display_rank(const std::string& label)
 {
     static const char* const order[] = {
-        "sprites",        "sprites+plainfrag", "sprites+switch", "sprites+mallopt", "mixed",
-        "tiny",           "tiny+mallopt",      "unbatched",      "quads",           "demo",
-        "demo+plainfrag", "demo+switch"};
+        "sprites", "sprites+plainfrag", "sprites+switch", "sprites+mallopt", "mixed",
+        "tiny",    "tiny+mallopt",      "unbatched",      "quads",           "text",
+        "demo",    "demo+plainfrag",    "demo+switch"};
     for (int i = 0; i < (int)(sizeof order / sizeof order[0]); i++)
         if (label == order[i])
             return i;
@@ -620,7 +647,7 @@ int display_rank(const std::string& label)
     fprintf(stderr, "usage: bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]\n"
                     "                    [--switch-frag] [--frag-file PATH] [--verbose]\n"
                     "                    [--frames WARMUP,MEASURED] [WORKLOAD [N]]\n"
-                    "workloads: sprites tiny mixed quads demo unbatched\n");
+                    "workloads: sprites tiny mixed quads demo unbatched text\n");
     exit(2);
 }
 

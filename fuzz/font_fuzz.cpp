@@ -1,0 +1,45 @@
+// Fuzz target: a font's bytes from memory into the atlas, as load_font hands
+// a file's bytes to FreeType, without the GL upload.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "font_atlas.h"
+
+#define SLIBS_IMPLEMENTATION
+#include "slibs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The pixel height follows from the length, so that every input is a
+    // plain font file and heights from 1 to 64 are all reached.
+    const int pixel_height = 1 + (int)(size % 64);
+    FontAtlas atlas;
+    const char* reason = "unset";
+    if (!rasterise_font(data, size, pixel_height, 4096, &atlas, &reason)) {
+        if (reason == NULL || atlas.pixels != NULL || atlas.kerning != NULL)
+            abort();
+        return 0;
+    }
+    if (atlas.width < 4 || atlas.height < 4 || atlas.width > 4096 || atlas.height > 4096)
+        abort();
+    // Every glyph's rectangle lies inside the atlas; reading its texels
+    // shows uninitialised or out-of-bounds ones to the sanitizers.
+    unsigned sum = 0;
+    for (const Glyph& g : atlas.glyphs) {
+        if (g.width < 0 || g.height < 0 || g.x < 0 || g.y < 0 || g.x + g.width > atlas.width ||
+            g.y + g.height > atlas.height)
+            abort();
+        for (int y = 0; y < g.height; y++)
+            for (int x = 0; x < g.width; x++)
+                sum += atlas.pixels[(size_t)(g.y + y) * (size_t)atlas.width + (size_t)(g.x + x)];
+    }
+    if (atlas.kerning != NULL)
+        for (size_t i = 0; i < (size_t)FONT_GLYPHS * FONT_GLYPHS; i++)
+            sum += (unsigned)(int)atlas.kerning[i];
+    volatile unsigned sink = sum;
+    (void)sink;
+    free(atlas.pixels);
+    free(atlas.kerning);
+    return 0;
+}
