@@ -10,6 +10,7 @@
 
 #include "always_assert.h"
 #include "font_atlas.h"
+#include "gl_loaded.h"
 #include "shaders.h"
 #include "slibs.h"
 
@@ -54,6 +55,7 @@ static unsigned char* read_font_file(const char* path, size_t* size, const char*
 
 Font* load_font(const char* path, int pixel_height)
 {
+    assert_gl_loaded();
     Font* font = (Font*)sl_calloc(1, sizeof(Font));
     glCreateTextures(GL_TEXTURE_2D, 1, &font->atlas);
 

@@ -19,6 +19,7 @@
 #include "shaders.h"
 #include "slibs.h"
 #include "support.h"
+#include "text.h"
 #include "textures.h"
 #include "uniform_buffer.h"
 
@@ -125,6 +126,12 @@ void draw_texture_region_trans_before_setup(char**)
     draw_texture_region_trans(1, vec4{0, 0, 1, 1}, mat4Identity(), white);
 }
 
+void draw_text_before_setup(char**)
+{
+    static Font font = {};
+    draw_text(&font, "x", vec2{10.0f, 10.0f}, white);
+}
+
 void texture_filter_out_of_range(char**)
 {
     create_window(64, 48, "scenario");
@@ -151,6 +158,13 @@ void load_texture_from_memory_before_window(char**)
 void setup_quads_before_window(char**) { setup_quads(); }
 
 void setup_textures_before_window(char**) { setup_textures(); }
+
+void setup_text_before_window(char**) { setup_text(); }
+
+void load_font_before_window(char**)
+{
+    load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+}
 
 void create_batch_before_window(char**) { create_batch(28, 600); }
 
@@ -417,12 +431,15 @@ const Scenario scenarios[] = {
     {"draw-texture-trans-before-setup", 0, draw_texture_trans_before_setup},
     {"draw-texture-region-before-setup", 0, draw_texture_region_before_setup},
     {"draw-texture-region-trans-before-setup", 0, draw_texture_region_trans_before_setup},
+    {"draw-text-before-setup", 0, draw_text_before_setup},
     {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
     {"update-null-camera", 0, update_null_camera},
     {"load-texture-before-window", 0, load_texture_before_window},
     {"load-texture-from-memory-before-window", 0, load_texture_from_memory_before_window},
     {"setup-quads-before-window", 0, setup_quads_before_window},
     {"setup-textures-before-window", 0, setup_textures_before_window},
+    {"setup-text-before-window", 0, setup_text_before_window},
+    {"load-font-before-window", 0, load_font_before_window},
     {"create-batch-before-window", 0, create_batch_before_window},
     {"create-uniform-buffer-before-window", 0, create_uniform_buffer_before_window},
     {"compile-shader-before-window", 0, compile_shader_before_window},

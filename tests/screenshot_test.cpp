@@ -113,7 +113,7 @@ TEST(ExampleScreenshots, AreOpaque)
     const TempDir scratch("batch2d-pictures-");
     const std::string dir = scratch.path.string();
     for (const char* example :
-         {"coloured_quads", "rotating_texture", "perspective", "many_textures", "layers"}) {
+         {"coloured_quads", "rotating_texture", "perspective", "many_textures", "layers", "text"}) {
         SCOPED_TRACE(example);
         const std::string png = dir + "/" + example + ".png";
         ProcessResult r = run_process(

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,11 +133,6 @@ int channel(float tint, float alpha, uint8_t coverage)
     return (int)std::lround(255.0f * tint * alpha * (float)coverage / 255.0f);
 }
 
-std::string rgb_text(Rgba p)
-{
-    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
-}
-
 // --- fixtures ------------------------------------------------------------------
 
 // A window with the orthographic camera on binding 0 and a black screen;
@@ -193,7 +187,7 @@ class TextWindow : public testing::Test
                     std::abs(got.b - want[2]) > 1) {
                     if (++wrong <= 5)
                         ADD_FAILURE() << "U+" << std::hex << code_point << std::dec << " at " << x
-                                      << ", " << y << ": " << rgb_text(got) << ", want " << want[0]
+                                      << ", " << y << ": " << rgba_text(got) << ", want " << want[0]
                                       << "," << want[1] << "," << want[2];
                 }
             }
@@ -681,7 +675,7 @@ TEST_F(TextWindow, TextMadeAfterTheOtherBatchesLaysOnTopAndKeepsTheirTextures)
     EXPECT_EQ(stem(on_quad), (Rgba{0, 255, 0, 255}));
     const Rgba under_texture = stem(on_texture);
     EXPECT_TRUE(under_texture == (Rgba{0, 0, 0, 255}) || under_texture == (Rgba{255, 0, 255, 255}))
-        << rgb_text(under_texture);
+        << rgba_text(under_texture);
 
     capture_stdout([] { setup_text(); }); // now the last batch: on top
     frame();
@@ -693,14 +687,28 @@ TEST_F(TextWindow, TextMadeAfterTheOtherBatchesLaysOnTopAndKeepsTheirTextures)
     EXPECT_EQ(read_pixel(460, 240), (Rgba{255, 0, 255, 255}));
 }
 
-TEST(TextAssertion, DrawingBeforeSetupAbortsWithTheHint)
+// Broken preconditions: drawing before setup_text, and the calls that need
+// GL before create_window.
+TEST(TextAssertion, BrokenPreconditionsAbortWithTheirHint)
 {
-    ProcessResult r = run_process({PROBE_PATH, "draw_text_before_setup"});
-    expect_assertion_failure(r,
-                             "text_batch != NULL && \"text_batch is null, was setup_text() "
-                             "called?\"",
-                             "draw_text");
-    EXPECT_EQ(r.out, "");
+    const std::string no_gl = "GLAD_GL_VERSION_1_0 && \"was create_window() called?\"";
+    struct Case {
+        const char* scenario;
+        std::string expression;
+        const char* function;
+    };
+    const Case cases[] = {
+        {"draw-text-before-setup",
+         "text_batch != NULL && \"text_batch is null, was setup_text() called?\"", "draw_text"},
+        {"load-font-before-window", no_gl, "load_font"},
+        {"setup-text-before-window", no_gl, "create_batch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        ProcessResult r = run_process({SCENARIO_PATH, c.scenario});
+        expect_assertion_failure(r, c.expression, c.function);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // --- bad fonts -----------------------------------------------------------------
@@ -708,20 +716,9 @@ TEST(TextAssertion, DrawingBeforeSetupAbortsWithTheHint)
 class BadFonts : public Text
 {
   protected:
-    void SetUp() override
-    {
-        Text::SetUp();
-        char tmpl[] = "/tmp/batch2d_fonts_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::string write(const std::string& name, const std::string& bytes)
     {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return scratch.write(name, bytes);
     }
 
     static std::string file_bytes(const std::string& path)
@@ -730,7 +727,8 @@ class BadFonts : public Text
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string dir;
+    TempDir scratch{"batch2d-fonts-"};
+    const std::string dir = scratch.path.string();
 };
 
 TEST_F(BadFonts, EachGivesTheFailureLineAndAVisibleBoxFont)

@@ -48,7 +48,7 @@ int main()
     bool green = pixel[0] == 0 && pixel[1] == 255 && pixel[2] == 0;
     bool cat_found = cat_size.x > 2.0f && cat_size.y > 2.0f; // not the 2x2 fallback
     bool font_found = !font->fallback;
-    printf("consumer: %s\n", !green       ? "wrong pixel"
+    printf("consumer: %s\n", !green        ? "wrong pixel"
                              : !cat_found  ? "no cat image"
                              : !font_found ? "no font"
                                            : "ok");
