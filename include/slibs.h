@@ -55,6 +55,12 @@ void sl_read_file(const char* filename, sl_string* buffer);
 // sl_read_file for files of at most max_size bytes: a larger one is not read
 // and ends the process with the line for a file that cannot be read.
 void sl_read_file_at_most(const char* filename, sl_string* buffer, size_t max_size);
+// The whole regular file at path, at most max_size bytes, in a new block of
+// *size bytes (the caller frees it); nothing is fatal. NULL with *reason set
+// otherwise: the reasons of sl_open_regular_file, too_large for a file over
+// max_size (not read), "Out of memory" or "Unable to read file".
+unsigned char* sl_read_file_bytes(const char* path, size_t max_size, const char* too_large,
+                                  size_t* size, const char** reason);
 
 #endif
 
@@ -127,6 +133,33 @@ FILE* sl_open_regular_file(const char* path, const char** reason)
         *reason = "Unable to open file";
     }
     return file;
+}
+
+unsigned char* sl_read_file_bytes(const char* path, size_t max_size, const char* too_large,
+                                  size_t* size, const char** reason)
+{
+    FILE* file = sl_open_regular_file(path, reason);
+    if (file == NULL)
+        return NULL;
+    unsigned char* bytes = NULL;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0) {
+        *reason = "Unable to read file";
+    } else if ((unsigned long long)st.st_size > max_size) {
+        *reason = too_large;
+    } else {
+        *size = (size_t)st.st_size;
+        bytes = (unsigned char*)malloc(*size > 0 ? *size : 1);
+        if (bytes == NULL) {
+            *reason = "Out of memory";
+        } else if (fread(bytes, 1, *size, file) != *size) {
+            *reason = "Unable to read file";
+            free(bytes);
+            bytes = NULL;
+        }
+    }
+    fclose(file);
+    return bytes;
 }
 
 void sl_read_file(const char* filename, sl_string* buffer)

@@ -307,7 +307,7 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
         }
     }
     if (size > (size_t)FONT_MAX_FILE_BYTES) {
-        *reason = "File larger than 64 MiB";
+        *reason = FONT_FILE_TOO_LARGE;
         return false;
     }
     FT_Face face = NULL;

@@ -7,6 +7,9 @@
 
 #include "text.h"
 
+// The reason for a font file over FONT_MAX_FILE_BYTES, read or in memory.
+#define FONT_FILE_TOO_LARGE "File larger than 64 MiB"
+
 // The CPU side of a font: the atlas image (one coverage byte per texel, rows
 // from the top, tightly packed), its glyphs, metrics and kerning.
 struct FontAtlas {

@@ -3,8 +3,6 @@
 
 #include <glad/gl.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,41 +15,6 @@
 static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
 
 RenderBatch* text_batch = NULL;
-
-// Reads the whole file, at most FONT_MAX_FILE_BYTES; NULL with a reason
-// otherwise. Regular files only, opened without waiting on a FIFO.
-static unsigned char* read_font_file(const char* path, size_t* size, const char** reason)
-{
-    FILE* file = sl_open_regular_file(path, reason);
-    if (file == NULL)
-        return NULL;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0) {
-        fclose(file);
-        *reason = "Unable to read file";
-        return NULL;
-    }
-    if ((unsigned long long)st.st_size > FONT_MAX_FILE_BYTES) {
-        fclose(file);
-        *reason = "File larger than 64 MiB";
-        return NULL;
-    }
-    *size = (size_t)st.st_size;
-    unsigned char* bytes = (unsigned char*)malloc(*size > 0 ? *size : 1);
-    if (bytes == NULL) {
-        fclose(file);
-        *reason = "Out of memory";
-        return NULL;
-    }
-    if (fread(bytes, 1, *size, file) != *size) {
-        free(bytes);
-        fclose(file);
-        *reason = "Unable to read file";
-        return NULL;
-    }
-    fclose(file);
-    return bytes;
-}
 
 Font* load_font(const char* path, int pixel_height)
 {
@@ -66,7 +29,9 @@ Font* load_font(const char* path, int pixel_height)
         height = height < FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT : FONT_MAX_PIXEL_HEIGHT;
     }
     size_t size = 0;
-    unsigned char* bytes = reason == NULL ? read_font_file(path, &size, &reason) : NULL;
+    unsigned char* bytes = reason == NULL ? sl_read_file_bytes(path, FONT_MAX_FILE_BYTES,
+                                                               FONT_FILE_TOO_LARGE, &size, &reason)
+                                          : NULL;
     FontAtlas atlas;
     bool loaded = false;
     if (bytes != NULL) {

@@ -135,36 +135,6 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
     }
 }
 
-// The whole file at path in a new block (free it), or NULL with *reason set.
-static unsigned char* read_image_file(const char* path, size_t* size, const char** reason)
-{
-    FILE* file = sl_open_regular_file(path, reason);
-    if (file == NULL)
-        return NULL;
-    unsigned char* bytes = NULL;
-    long end = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        end = ftell(file);
-    if (end < 0 || fseek(file, 0, SEEK_SET) != 0) {
-        *reason = "Unable to read file";
-    } else if ((unsigned long)end > BATCH2D_IMAGE_BUDGET) {
-        // Its bytes alone would pass the budget: not even read.
-        *reason = BATCH2D_IMAGE_TOO_LARGE;
-    } else {
-        *size = (size_t)end;
-        bytes = (unsigned char*)malloc(*size > 0 ? *size : 1);
-        if (bytes == NULL) {
-            *reason = "Out of memory";
-        } else if (fread(bytes, 1, *size, file) != *size) {
-            *reason = "Unable to read file";
-            free(bytes);
-            bytes = NULL;
-        }
-    }
-    fclose(file);
-    return bytes;
-}
-
 uint32_t load_texture(const char* path)
 {
     assert_gl_loaded();
@@ -172,7 +142,9 @@ uint32_t load_texture(const char* path)
     glCreateTextures(GL_TEXTURE_2D, 1, &name);
     const char* reason = NULL;
     size_t size = 0;
-    unsigned char* bytes = read_image_file(path, &size, &reason);
+    // A file whose bytes alone would pass the decoding budget is not read.
+    unsigned char* bytes =
+        sl_read_file_bytes(path, BATCH2D_IMAGE_BUDGET, BATCH2D_IMAGE_TOO_LARGE, &size, &reason);
     texture_from_bytes(name, bytes, size, path, reason);
     free(bytes);
     return name;
