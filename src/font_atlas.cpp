@@ -188,8 +188,10 @@ static int pack(Glyph* glyphs, int width)
     int x = 0, y = 0, shelf = 0;
     for (int i = 0; i < FONT_GLYPHS; i++) {
         Glyph& g = glyphs[i];
+        // A bitmap without rows or without columns is a blank glyph: no
+        // rectangle, so no quad and no extent reaching past the atlas.
         if (g.width == 0 || g.height == 0) {
-            g.x = g.y = 0;
+            g.x = g.y = g.width = g.height = 0;
             continue;
         }
         if (g.width > width)
