@@ -17,29 +17,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FontAtlas atlas;
     const char* reason = "unset";
     if (!rasterise_font(data, size, pixel_height, 4096, &atlas, &reason)) {
-        if (reason == NULL || atlas.pixels != NULL || atlas.kerning != NULL)
+        if (reason == NULL || atlas.pixels != NULL || atlas.metrics.kerning != NULL)
             abort();
         return 0;
     }
-    if (atlas.width < 4 || atlas.height < 4 || atlas.width > 4096 || atlas.height > 4096)
+    if (atlas.metrics.atlas_width < 4 || atlas.metrics.atlas_height < 4 ||
+        atlas.metrics.atlas_width > 4096 || atlas.metrics.atlas_height > 4096)
         abort();
     // Every glyph's rectangle lies inside the atlas; reading its texels
     // shows uninitialised or out-of-bounds ones to the sanitizers.
     unsigned sum = 0;
-    for (const Glyph& g : atlas.glyphs) {
-        if (g.width < 0 || g.height < 0 || g.x < 0 || g.y < 0 || g.x + g.width > atlas.width ||
-            g.y + g.height > atlas.height)
+    for (const Glyph& g : atlas.metrics.glyphs) {
+        if (g.width < 0 || g.height < 0 || g.x < 0 || g.y < 0 ||
+            g.x + g.width > atlas.metrics.atlas_width ||
+            g.y + g.height > atlas.metrics.atlas_height)
             abort();
         for (int y = 0; y < g.height; y++)
             for (int x = 0; x < g.width; x++)
-                sum += atlas.pixels[(size_t)(g.y + y) * (size_t)atlas.width + (size_t)(g.x + x)];
+                sum += atlas.pixels[(size_t)(g.y + y) * (size_t)atlas.metrics.atlas_width +
+                                    (size_t)(g.x + x)];
     }
-    if (atlas.kerning != NULL)
+    if (atlas.metrics.kerning != NULL)
         for (size_t i = 0; i < (size_t)FONT_GLYPHS * FONT_GLYPHS; i++)
-            sum += (unsigned)(int)atlas.kerning[i];
+            sum += (unsigned)(int)atlas.metrics.kerning[i];
     volatile unsigned sink = sum;
     (void)sink;
     free(atlas.pixels);
-    free(atlas.kerning);
+    free(atlas.metrics.kerning);
     return 0;
 }

@@ -3,10 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stb_image_config.h"
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-#define BATCH2D_IMAGE_DECODE_IMPLEMENTATION
 #include "image_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sum += pixels[i];
         volatile unsigned sink = sum;
         (void)sink;
-        stbi_image_free(pixels);
+        batch2d_free_image(pixels);
     } else if (reason == nullptr) {
         __builtin_trap(); // every failure has its reason
     }

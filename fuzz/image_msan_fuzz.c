@@ -5,14 +5,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "stb_image_config.h"
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-#define BATCH2D_IMAGE_DECODE_IMPLEMENTATION
 #include "image_decode.h"
 
 #include <sanitizer/msan_interface.h>
@@ -25,7 +17,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pixels != NULL) {
         __msan_check_mem_is_initialized(pixels, (size_t)width * (size_t)height * 4);
         __msan_check_mem_is_initialized(&channels, sizeof channels);
-        stbi_image_free(pixels);
+        batch2d_free_image(pixels);
     } else {
         __msan_check_mem_is_initialized(reason, 1);
     }

@@ -8,9 +8,10 @@
 // is never removed; `flush` submits all of them in creation order.
 //
 // Lifecycle, for the owner of a batch:
-//   create_batch -> set shader (and data, flush_callback) -> batch_add_attrib
-//   per attribute -> batch_bind_attribs -> per shape: batch_needs_flush ?
-//   flush_batch, then write -> once per frame: flush.
+//   create_primitive_batch (or create_batch -> set shader -> batch_add_attrib
+//   per attribute -> batch_bind_attribs) -> set data and flush_callback ->
+//   per shape: batch_reserve, then write through the cursor it returns ->
+//   once per frame: flush.
 //
 // Not here: destroying batches, index buffers, sorting. Nothing is freed.
 // All calls need the current GL 4.6 context; buffers and vertex arrays are
@@ -59,6 +60,14 @@ extern BatchList batches;
 
 // Creates and registers an empty batch of max_verts vertices of vert_size bytes.
 RenderBatch* create_batch(size_t vert_size, uint32_t max_verts);
+// A primitive's batch in one step: create_batch, then its program from
+// fragment_path and vertex_path (compiled in that order), then one float
+// attribute per entry of attrib_counts (components, 1 to 4) at locations 0,
+// 1, ... and batch_bind_attribs. Fatal as compile_shader and
+// load_shader_program are.
+RenderBatch* create_primitive_batch(size_t vert_size, uint32_t max_verts, const char* vertex_path,
+                                    const char* fragment_path, const int* attrib_counts,
+                                    int attrib_count);
 // Appends an attribute at the next location of the batch's layout.
 void batch_add_attrib(RenderBatch* batch, VertexAttrib attr);
 // Describes the layout to the batch's vertex array (offsets, stride, binding 0).
@@ -68,12 +77,30 @@ void batch_bind_attribs(RenderBatch* batch);
 inline bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add)
 {
     // >=, not >: a batch filled by this rule never holds max_vertices.
+    // Byte counts, as the vertex buffer is sized: for any vertex size but 0
+    // the same answer as comparing vertex counts, and 64-bit products never
+    // overflow where a count times a size could.
     uint32_t total = batch->vertex_count + vertex_add;
     return (uint64_t)total * batch->vertex_size >=
            (uint64_t)batch->max_vertices * batch->vertex_size;
 }
 // Submits the batch (upload of the used bytes, one draw) and empties it.
 void flush_batch(RenderBatch* batch);
+// The one reserve step of every drawing path: submits the batch first when
+// n more vertices would reach its capacity, then hands out room for n
+// vertices (vertex_ptr and vertex_count move past them) and returns where
+// they start. The caller writes all n, vertex_size bytes apart, before
+// anything else can submit the batch. No shape may have more vertices than
+// fit in an empty batch.
+inline void* batch_reserve(RenderBatch* batch, uint32_t n)
+{
+    if (batch_needs_flush(batch, n))
+        flush_batch(batch);
+    char* cursor = (char*)batch->vertex_ptr;
+    batch->vertex_ptr = cursor + (size_t)n * batch->vertex_size;
+    batch->vertex_count += n;
+    return cursor;
+}
 // Resets every batch's stats, then submits every batch in creation order.
 void flush(void);
 

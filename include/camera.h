@@ -14,7 +14,8 @@
 #include "init.h"
 #include "vecmath.h"
 
-typedef enum CAMERA_PROJECTION {
+// A fixed underlying type: the record's layout is that of the int it was.
+typedef enum CAMERA_PROJECTION : int {
     CAMERA_ORTHOGRAPHIC = 0,
     CAMERA_PERSPECTIVE = 1,
 } CAMERA_PROJECTION;
@@ -27,9 +28,9 @@ typedef struct CameraMatrices {
 
 // All fields are public: change them directly, update_camera applies them.
 typedef struct Camera {
-    vec3 position;     // the view matrix translates by it
-    int projection;    // a CAMERA_PROJECTION value
-    CameraMatrices* m; // zero until the first update_camera
+    vec3 position;                // the view matrix translates by it
+    CAMERA_PROJECTION projection; // others leave the projection matrix as it was
+    CameraMatrices* m;            // zero until the first update_camera
 } Camera;
 
 // A camera at (pos.x, pos.y, -3) with the orthographic projection.

@@ -1,5 +1,10 @@
 // textures.h - image files into GL textures, and textured quads.
 //
+// Two modules behind one header: texture objects (src/textures.cpp) and the
+// textured-quad primitive (src/texture_quads.cpp). They are used together
+// (every textured call takes a Texture, and regions read texture_size), so a
+// caller includes one header, as the coloured quads' callers include quad.h.
+//
 // load_texture never fails from the caller's side: an image that cannot be
 // decoded becomes a 2x2 black and magenta checkerboard, and a line says why.
 // PNG only by default; one decode holds at most 512 MiB, the encoded bytes
@@ -68,9 +73,9 @@ typedef enum TextureFilter {
 
 // --- textures ---------------------------------------------------------------
 // A new RGBA8 texture from the image at path, or the fallback checkerboard.
-uint32_t load_texture(const char* path);
+Texture load_texture(const char* path);
 // The same from an encoded image in memory; label stands where the path does.
-uint32_t load_texture_from_memory(const unsigned char* bytes, size_t size, const char* label);
+Texture load_texture_from_memory(const unsigned char* bytes, size_t size, const char* label);
 // Width and height in texels (2x2 for the fallback), ready to pass as a size;
 // (0, 0) for a name that no load_texture call returned.
 vec2 texture_size(Texture texture);
@@ -91,7 +96,7 @@ void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint);
 void draw_texture_trans(Texture id, mat4 transform, vec4 tint);
 // The unit quad under `transform`, into a batch from create_texture_quad_batch
 // (one with textured-quad data, 40-byte vertices, room for 6).
-void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 color);
+void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 tint);
 // draw_texture showing only `region` of the texture: x, y, width, height in
 // texels, y downwards from the image's first row, so (0, 0, w, h) of a w x h
 // image is all of it. A negative width or height shows the same rectangle

@@ -5,6 +5,7 @@
 
 #include "gl_loaded.h"
 #include "renderer.h"
+#include "shaders.h"
 #include "slibs.h"
 
 BatchList batches = {NULL, 0, 0};
@@ -26,6 +27,21 @@ RenderBatch* create_batch(size_t vert_size, uint32_t max_verts)
 
     glNamedBufferStorage(batch->vbo, (GLsizeiptr)((uint64_t)vert_size * max_verts), NULL,
                          GL_DYNAMIC_STORAGE_BIT);
+    return batch;
+}
+
+RenderBatch* create_primitive_batch(size_t vert_size, uint32_t max_verts, const char* vertex_path,
+                                    const char* fragment_path, const int* attrib_counts,
+                                    int attrib_count)
+{
+    RenderBatch* batch = create_batch(vert_size, max_verts);
+    // Fragment first: the log lines of every primitive's set-up keep this order.
+    uint32_t fragment = compile_shader(fragment_path, GL_FRAGMENT_SHADER);
+    uint32_t vertex = compile_shader(vertex_path, GL_VERTEX_SHADER);
+    batch->shader = load_shader_program(vertex, fragment, 0);
+    for (int i = 0; i < attrib_count; i++)
+        batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), attrib_counts[i]});
+    batch_bind_attribs(batch);
     return batch;
 }
 

@@ -3,10 +3,14 @@
 
 #include <GLFW/glfw3.h>
 
+#include <cstddef>
+
 #include "always_assert.h"
 #include "slibs.h"
 
 static_assert(sizeof(CameraMatrices) == 128, "CameraMatrices is uploaded as it lies");
+static_assert(sizeof(CAMERA_PROJECTION) == sizeof(int) && offsetof(Camera, m) == 16,
+              "the camera record keeps its layout");
 
 Camera* create_camera(vec2 pos)
 {

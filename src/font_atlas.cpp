@@ -1,4 +1,4 @@
-// Fonts rasterised by FreeType into one coverage atlas.
+// Fonts rasterised by FreeType into one coverage atlas, with no GL involved.
 #include "font_atlas.h"
 
 #include <ft2build.h>
@@ -21,12 +21,13 @@ struct FreeTypeErrorText {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {e, s},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, NULL}};
+#define FT_ERROR_END_LIST {0, NULL}}
 static const FreeTypeErrorText freetype_error_texts[] =
 #include FT_ERRORS_H
-    // clang-format on
+;
+// clang-format on
 
-    static const char * freetype_reason(FT_Error error)
+static const char* freetype_reason(FT_Error error)
 {
     const int base = FT_ERROR_BASE(error);
     for (const FreeTypeErrorText* e = freetype_error_texts; e->text != NULL; e++)
@@ -85,9 +86,9 @@ static void draw_box(unsigned char* pixels, int stride, BoxShape b, int x, int y
 static void set_uvs(FontAtlas* out)
 {
     // Powers of two: x / width is exact, so texel centres map exactly.
-    const float w = (float)out->width;
-    const float h = (float)out->height;
-    for (Glyph& g : out->glyphs) {
+    const float w = (float)out->metrics.atlas_width;
+    const float h = (float)out->metrics.atlas_height;
+    for (Glyph& g : out->metrics.glyphs) {
         g.uv0 = vec2{(float)g.x / w, (float)g.y / h};
         g.uv1 = vec2{(float)(g.x + g.width) / w, (float)(g.y + g.height) / h};
     }
@@ -97,14 +98,15 @@ void box_font_atlas(int pixel_height, FontAtlas* out)
 {
     *out = FontAtlas{};
     const BoxShape b = box_shape(pixel_height);
-    out->width = next_power_of_two(b.width);
-    out->height = next_power_of_two(b.height);
-    out->pixels = (unsigned char*)sl_calloc((size_t)out->width * (size_t)out->height, 1);
-    draw_box(out->pixels, out->width, b, 0, 0);
-    out->line_height = (float)pixel_height;
+    out->metrics.atlas_width = next_power_of_two(b.width);
+    out->metrics.atlas_height = next_power_of_two(b.height);
+    out->pixels = (unsigned char*)sl_calloc(
+        (size_t)out->metrics.atlas_width * (size_t)out->metrics.atlas_height, 1);
+    draw_box(out->pixels, out->metrics.atlas_width, b, 0, 0);
+    out->metrics.line_height = (float)pixel_height;
     const int ascender = (pixel_height * 4 + 2) / 5;
-    out->ascender = (float)(ascender > b.height ? ascender : b.height);
-    for (Glyph& g : out->glyphs)
+    out->metrics.ascender = (float)(ascender > b.height ? ascender : b.height);
+    for (Glyph& g : out->metrics.glyphs)
         g = box_glyph(b, 0, 0);
     set_uvs(out);
 }
@@ -218,10 +220,10 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
     FT_Error error = FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_height);
     if (error != 0)
         return freetype_reason(error);
-    out->line_height = round_pixels(face->size->metrics.height);
-    out->ascender = round_pixels(face->size->metrics.ascender);
-    if (out->line_height <= 0.0f)
-        out->line_height = (float)pixel_height;
+    out->metrics.line_height = round_pixels(face->size->metrics.height);
+    out->metrics.ascender = round_pixels(face->size->metrics.ascender);
+    if (out->metrics.line_height <= 0.0f)
+        out->metrics.line_height = (float)pixel_height;
 
     const int limit = 4 * pixel_height + 16;
     FT_UInt indices[FONT_BOX_GLYPH];
@@ -229,8 +231,8 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
         indices[slot] = FT_Get_Char_Index(face, font_slot_code_point(slot));
         if (indices[slot] == 0)
             continue;
-        const char* reason =
-            render_glyph(face, indices[slot], limit, &out->glyphs[slot], &images[slot].coverage);
+        const char* reason = render_glyph(face, indices[slot], limit, &out->metrics.glyphs[slot],
+                                          &images[slot].coverage);
         if (reason != NULL)
             return reason;
         images[slot].found = true;
@@ -238,38 +240,40 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
     }
 
     const BoxShape b = box_shape(pixel_height);
-    out->glyphs[FONT_BOX_GLYPH] = box_glyph(b, 0, 0);
+    out->metrics.glyphs[FONT_BOX_GLYPH] = box_glyph(b, 0, 0);
     for (int width = 64; width <= max_side; width *= 2) {
-        const int used = pack(out->glyphs, width);
+        const int used = pack(out->metrics.glyphs, width);
         if (used >= 0 && next_power_of_two(used) <= width) {
-            out->width = width;
-            out->height = next_power_of_two(used);
+            out->metrics.atlas_width = width;
+            out->metrics.atlas_height = next_power_of_two(used);
             break;
         }
     }
-    if (out->width == 0)
+    if (out->metrics.atlas_width == 0)
         return "Glyphs do not fit in the largest atlas";
 
-    out->pixels = (unsigned char*)calloc((size_t)out->width * (size_t)out->height, 1);
+    out->pixels = (unsigned char*)calloc(
+        (size_t)out->metrics.atlas_width * (size_t)out->metrics.atlas_height, 1);
     if (out->pixels == NULL)
         return "Out of memory";
     for (int slot = 0; slot < FONT_BOX_GLYPH; slot++) {
-        const Glyph& g = out->glyphs[slot];
+        const Glyph& g = out->metrics.glyphs[slot];
         for (int row = 0; row < g.height && images[slot].coverage != NULL; row++)
-            memcpy(out->pixels + (size_t)(g.y + row) * (size_t)out->width + (size_t)g.x,
+            memcpy(out->pixels + (size_t)(g.y + row) * (size_t)out->metrics.atlas_width +
+                       (size_t)g.x,
                    images[slot].coverage + (size_t)row * (size_t)g.width, (size_t)g.width);
     }
-    const Glyph& box = out->glyphs[FONT_BOX_GLYPH];
-    draw_box(out->pixels, out->width, b, box.x, box.y);
+    const Glyph& box = out->metrics.glyphs[FONT_BOX_GLYPH];
+    draw_box(out->pixels, out->metrics.atlas_width, b, box.x, box.y);
     // Code points the font lacks draw the box.
     for (int slot = 0; slot < FONT_BOX_GLYPH; slot++)
         if (!images[slot].found)
-            out->glyphs[slot] = box;
+            out->metrics.glyphs[slot] = box;
     set_uvs(out);
 
     if (FT_HAS_KERNING(face)) {
-        out->kerning = (float*)calloc((size_t)FONT_GLYPHS * FONT_GLYPHS, sizeof(float));
-        if (out->kerning == NULL)
+        out->metrics.kerning = (float*)calloc((size_t)FONT_GLYPHS * FONT_GLYPHS, sizeof(float));
+        if (out->metrics.kerning == NULL)
             return "Out of memory";
         bool any = false;
         for (int left = 0; left < FONT_BOX_GLYPH; left++) {
@@ -283,13 +287,13 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
                     0)
                     continue;
                 const float v = round_pixels(k.x);
-                out->kerning[left * FONT_GLYPHS + right] = v;
+                out->metrics.kerning[left * FONT_GLYPHS + right] = v;
                 any = any || v != 0.0f;
             }
         }
         if (!any) {
-            free(out->kerning);
-            out->kerning = NULL;
+            free(out->metrics.kerning);
+            out->metrics.kerning = NULL;
         }
     }
     return NULL;
@@ -325,7 +329,7 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
     FT_Done_Face(face);
     if (*reason != NULL) {
         free(out->pixels);
-        free(out->kerning);
+        free(out->metrics.kerning);
         *out = FontAtlas{};
         return false;
     }

@@ -5,21 +5,19 @@
 
 #include <stddef.h>
 
-#include "text.h"
+#include "font.h"
 
 // The reason for a font file over FONT_MAX_FILE_BYTES, read or in memory.
 #define FONT_FILE_TOO_LARGE "File larger than 64 MiB"
 
 // The CPU side of a font: the atlas image (one coverage byte per texel, rows
 // from the top, tightly packed), its glyphs, metrics and kerning.
+// The metrics' atlas size is the image's: powers of two, at least 4; their
+// kerning table is malloc'd (or NULL), and the caller owns it.
 struct FontAtlas {
     unsigned char* pixels; // malloc'd; the caller frees it after the upload
-    int width, height;     // powers of two, at least 4
     int glyphs_found;      // code points of the atlas the font itself has
-    float line_height;
-    float ascender;
-    Glyph glyphs[FONT_GLYPHS];
-    float* kerning; // malloc'd, or NULL when the font has none
+    FontMetrics metrics;
 };
 
 // Rasterises the font in `bytes` at pixel_height into an atlas no side of

@@ -1,4 +1,5 @@
-// Fonts and text: loading a font file into an atlas texture, and glyph quads.
+// Fonts and text: a font file rasterised (font_atlas) into its atlas
+// texture, and glyph quads of that atlas through the text batch.
 #include "text.h"
 
 #include <glad/gl.h>
@@ -9,7 +10,6 @@
 #include "always_assert.h"
 #include "font_atlas.h"
 #include "gl_loaded.h"
-#include "shaders.h"
 #include "slibs.h"
 
 static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
@@ -45,15 +45,11 @@ Font* load_font(const char* path, int pixel_height)
     if (!loaded)
         box_font_atlas(height, &atlas);
 
-    font->atlas_width = atlas.width;
-    font->atlas_height = atlas.height;
     font->pixel_height = height;
-    font->line_height = atlas.line_height;
-    font->ascender = atlas.ascender;
     font->fallback = !loaded;
-    for (int i = 0; i < FONT_GLYPHS; i++)
-        font->glyphs[i] = atlas.glyphs[i];
-    font->kerning = atlas.kerning;
+    font->metrics = atlas.metrics;
+    const int width = atlas.metrics.atlas_width;
+    const int rows = atlas.metrics.atlas_height;
 
     const GLuint name = font->atlas;
     glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -61,16 +57,15 @@ Font* load_font(const char* path, int pixel_height)
     // Nearest: a glyph drawn 1:1 on the pixel grid reads its exact coverage.
     glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTextureStorage2D(name, 1, GL_R8, atlas.width, atlas.height);
+    glTextureStorage2D(name, 1, GL_R8, width, rows);
     // Rows are a power of two of at least 4 bytes: the default unpack
     // alignment of 4 holds.
-    glTextureSubImage2D(name, 0, 0, 0, atlas.width, atlas.height, GL_RED, GL_UNSIGNED_BYTE,
-                        atlas.pixels);
+    glTextureSubImage2D(name, 0, 0, 0, width, rows, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels);
     free(atlas.pixels);
 
     if (loaded)
         printf("[Font %d, %s] Loaded successfully (%d glyphs, %dx%d atlas)\n", (int)name, path,
-               atlas.glyphs_found, atlas.width, atlas.height);
+               atlas.glyphs_found, width, rows);
     else
         printf("[Font %d, %s] Failed to load font: %s\n", (int)name, path, reason);
     return font;
@@ -86,16 +81,11 @@ static void text_flush_callback(RenderBatch* batch)
 
 void setup_text(void)
 {
-    RenderBatch* batch = create_batch(sizeof(TextVertex), 2500);
-    uint32_t fragment = compile_shader("assets/text.frag", GL_FRAGMENT_SHADER);
-    uint32_t vertex = compile_shader("assets/text.vert", GL_VERTEX_SHADER);
-    batch->shader = load_shader_program(vertex, fragment, 0);
+    static const int attribs[] = {3, 4, 2}; // Position, Tint, TexCoord
+    RenderBatch* batch = create_primitive_batch(sizeof(TextVertex), 2500, "assets/text.vert",
+                                                "assets/text.frag", attribs, 3);
     batch->data = sl_calloc(1, sizeof(TextBatchData));
     batch->flush_callback = text_flush_callback;
-    batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), 3});
-    batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), 4});
-    batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), 2});
-    batch_bind_attribs(batch);
     text_batch = batch;
 }
 
@@ -148,6 +138,23 @@ static inline uint32_t next_code_point(const unsigned char** s)
     return cp;
 }
 
+// One step of a line's layout, shared by drawing and measuring so they
+// cannot disagree: decodes the code point at *s (not the terminator or a
+// newline) and moves past it, kerns the pen against the previous glyph, and
+// returns the glyph's slot. *at is where the glyph stands; *pen moves past
+// its advance.
+static inline int pen_step(const FontMetrics* m, const unsigned char** s, int* previous, float* pen,
+                           float* at)
+{
+    const int slot = font_glyph_slot(next_code_point(s));
+    if (m->kerning != NULL && *previous >= 0)
+        *pen += m->kerning[*previous * FONT_GLYPHS + slot];
+    *previous = slot;
+    *at = *pen;
+    *pen += m->glyphs[slot].advance;
+    return slot;
+}
+
 void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
 {
     always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
@@ -161,50 +168,42 @@ void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
         data->font = font;
     }
 
-    const float* kerning = font->kerning;
+    const FontMetrics* m = &font->metrics;
     float pen = pos.x;
-    float baseline = pos.y + font->ascender;
+    float baseline = pos.y + m->ascender;
     int previous = -1;
     const unsigned char* s = (const unsigned char*)utf8;
     while (*s != 0) {
         if (*s == '\n') {
             s++;
             pen = pos.x;
-            baseline += font->line_height;
+            baseline += m->line_height;
             previous = -1;
             continue;
         }
-        const int slot = font_glyph_slot(next_code_point(&s));
-        const Glyph* g = &font->glyphs[slot];
-        if (kerning != NULL && previous >= 0)
-            pen += kerning[previous * FONT_GLYPHS + slot];
-        previous = slot;
+        float at = 0.0f;
+        const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
         if (g->width > 0) {
-            if (batch_needs_flush(batch, 6))
-                flush_batch(batch);
-            const float x0 = pen + (float)g->bearing_x;
+            const float x0 = at + (float)g->bearing_x;
             const float y0 = baseline - (float)g->bearing_y;
             const float x1 = x0 + (float)g->width;
             const float y1 = y0 + (float)g->height;
             // The corners in the order of the unit quad's two triangles.
-            TextVertex* v = (TextVertex*)batch->vertex_ptr;
+            TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
             v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
             v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}};
             v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}};
             v[3] = v[0];
             v[4] = v[2];
             v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}};
-            batch->vertex_ptr = v + 6;
-            batch->vertex_count += 6;
         }
-        pen += g->advance;
     }
 }
 
 vec2 measure_text(Font* font, const char* utf8)
 {
     always_assert(font != NULL && utf8 != NULL);
-    const float* kerning = font->kerning;
+    const FontMetrics* m = &font->metrics;
     float width = 0.0f;
     float pen = 0.0f;
     int lines = 1;
@@ -219,12 +218,9 @@ vec2 measure_text(Font* font, const char* utf8)
             previous = -1;
             continue;
         }
-        const int slot = font_glyph_slot(next_code_point(&s));
-        if (kerning != NULL && previous >= 0)
-            pen += kerning[previous * FONT_GLYPHS + slot];
-        previous = slot;
-        pen += font->glyphs[slot].advance;
+        float at = 0.0f;
+        pen_step(m, &s, &previous, &pen, &at);
     }
     width = pen > width ? pen : width;
-    return vec2{width, (float)lines * font->line_height};
+    return vec2{width, (float)lines * m->line_height};
 }

@@ -170,7 +170,7 @@ TEST(Camera, UnknownProjectionUpdatesOnlyTheView)
     Window window = test_window();
     // Never computed: stays all zero.
     Camera* fresh = create_camera(vec2{0.0f, 0.0f});
-    fresh->projection = 2;
+    fresh->projection = (CAMERA_PROJECTION)2;
     update_camera(fresh, window);
     EXPECT_EQ(float_bits(&fresh->m->view, 16), float_bits(kCameraView));
     EXPECT_EQ(float_bits(&fresh->m->projection, 16), std::vector<uint32_t>(16, 0u));
@@ -178,7 +178,7 @@ TEST(Camera, UnknownProjectionUpdatesOnlyTheView)
     // Computed once: kept as it was while the view moves on.
     Camera* camera = create_camera(vec2{0.0f, 0.0f});
     update_camera(camera, window);
-    camera->projection = 2;
+    camera->projection = (CAMERA_PROJECTION)2;
     camera->position = vec3{5.0f, 6.0f, 7.0f};
     resize_window(window, 500, 500);
     update_camera(camera, window);

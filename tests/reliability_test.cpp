@@ -524,6 +524,9 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
     const std::string slots =
         "max_textures <= MAX_TEXTURE_SLOTS && \"max_textures exceeds the shader's 32 samplers\"";
     const std::string textured = "write_texture_quad";
+    const std::string not_textured =
+        "batch->flush_callback == texture_flush_callback && \"batch is not a textured batch, was "
+        "it made by create_texture_quad_batch()?\"";
     const std::string quad_size = std::to_string(sizeof(QuadVertex));
     const std::string texture_size = std::to_string(sizeof(TextureQuadVertex));
     struct Case {
@@ -550,10 +553,8 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
          "batch->vertex_size >= sizeof(TextureQuadVertex) && \"batch's vertices are smaller than "
          "a TextureQuadVertex\"",
          textured},
-        {{"draw-texture-into-coloured-batch"},
-         "batch_data != NULL && \"batch has no textured-quad data, was it made by "
-         "create_texture_quad_batch()?\"",
-         textured},
+        {{"draw-texture-into-coloured-batch"}, not_textured, textured},
+        {{"draw-texture-into-foreign-batch"}, not_textured, textured},
         {{"draw-texture-with-slots", "33"}, slots, textured},
         {{"draw-texture-with-slots", "40"}, slots, textured},
     };
@@ -730,7 +731,8 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
     fake_zero_window_size(true);
     framebuffer_size_callback(window, 0, 0);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 0, 0}));
-    for (int projection : {CAMERA_ORTHOGRAPHIC, CAMERA_PERSPECTIVE, CAMERA_ORTHOGRAPHIC}) {
+    for (CAMERA_PROJECTION projection :
+         {CAMERA_ORTHOGRAPHIC, CAMERA_PERSPECTIVE, CAMERA_ORTHOGRAPHIC}) {
         camera->projection = projection;
         for (int i = 0; i < 5; i++) {
             frame(false);

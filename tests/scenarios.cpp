@@ -181,16 +181,18 @@ void load_shader_program_before_window(char**) { load_shader_program(0); }
 
 void enable_debugging_before_window(char**) { enable_debugging(); }
 
-// A batch of VERTEX_SIZE-byte vertices with room for MAX_VERTICES, with
-// textured-quad data or without.
+// A batch of VERTEX_SIZE-byte vertices with room for MAX_VERTICES, made
+// textured (its data and flush callback) or not.
 RenderBatch* batch_from_args(char** args, bool textured)
 {
     const size_t vertex_size = strtoull(args[0], NULL, 10);
     const uint32_t max_vertices = (uint32_t)strtoul(args[1], NULL, 10);
     create_window(64, 48, "scenario");
     RenderBatch* batch = create_batch(vertex_size, max_vertices);
-    if (textured)
+    if (textured) {
         batch->data = calloc(1, sizeof(TextureQuadBatchData));
+        batch->flush_callback = texture_flush_callback;
+    }
     return batch;
 }
 
@@ -204,6 +206,18 @@ void draw_quad_into_batch(char** args)
 void draw_texture_into_batch(char** args)
 {
     batch_draw_texture(batch_from_args(args, true), 1, mat4Identity(), white);
+}
+
+// Textured quads into a caller's batch of textured-quad-sized vertices whose
+// 8 bytes of data are its own: without the check, the second quad writes
+// past that data.
+void draw_texture_into_foreign_batch(char**)
+{
+    create_window(64, 48, "scenario");
+    RenderBatch* batch = create_batch(sizeof(TextureQuadVertex), 600);
+    batch->data = calloc(1, 8);
+    for (int i = 0; i < 4; i++)
+        batch_draw_texture(batch, 1, mat4Identity(), white);
 }
 
 void draw_texture_into_coloured_batch(char**)
@@ -449,6 +463,7 @@ const Scenario scenarios[] = {
     {"draw-quad-into-batch", 2, draw_quad_into_batch},
     {"draw-texture-into-batch", 2, draw_texture_into_batch},
     {"draw-texture-into-coloured-batch", 0, draw_texture_into_coloured_batch},
+    {"draw-texture-into-foreign-batch", 0, draw_texture_into_foreign_batch},
     {"draw-texture-with-slots", 1, draw_texture_with_slots},
     {"batch-too-large", 2, batch_too_large},
     {"compile-file-without-context", 0, compile_file_without_context},

@@ -243,12 +243,12 @@ TEST_F(TextWindow, AtlasHoldsFreeTypesRenderingOfEveryGlyphWithItsMetrics)
         ASSERT_FALSE(font->fallback) << out;
         EXPECT_EQ(out, "[Font " + std::to_string(font->atlas) + ", " + kSans +
                            "] Loaded successfully (191 glyphs, " +
-                           std::to_string(font->atlas_width) + "x" +
-                           std::to_string(font->atlas_height) + " atlas)\n");
+                           std::to_string(font->metrics.atlas_width) + "x" +
+                           std::to_string(font->metrics.atlas_height) + " atlas)\n");
         ReferenceFace ref(kSans, px);
         EXPECT_EQ(font->pixel_height, px);
-        EXPECT_EQ(font->line_height, ref.line_height());
-        EXPECT_EQ(font->ascender, ref.ascender());
+        EXPECT_EQ(font->metrics.line_height, ref.line_height());
+        EXPECT_EQ(font->metrics.ascender, ref.ascender());
 
         GLint format = 0, w = 0, h = 0, min_filter = 0, mag_filter = 0;
         glGetTextureLevelParameteriv(font->atlas, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
@@ -259,8 +259,8 @@ TEST_F(TextWindow, AtlasHoldsFreeTypesRenderingOfEveryGlyphWithItsMetrics)
         EXPECT_EQ(format, GL_R8);
         EXPECT_EQ(min_filter, GL_NEAREST);
         EXPECT_EQ(mag_filter, GL_NEAREST);
-        ASSERT_EQ(w, font->atlas_width);
-        ASSERT_EQ(h, font->atlas_height);
+        ASSERT_EQ(w, font->metrics.atlas_width);
+        ASSERT_EQ(h, font->metrics.atlas_height);
         std::vector<uint8_t> atlas((size_t)w * h);
         glGetTextureImage(font->atlas, 0, GL_RED, GL_UNSIGNED_BYTE, (GLsizei)atlas.size(),
                           atlas.data());
@@ -269,7 +269,7 @@ TEST_F(TextWindow, AtlasHoldsFreeTypesRenderingOfEveryGlyphWithItsMetrics)
             const uint32_t cp = font_slot_code_point(slot);
             SCOPED_TRACE(cp);
             const Reference r = ref.glyph(cp);
-            const Glyph& g = font->glyphs[slot];
+            const Glyph& g = font->metrics.glyphs[slot];
             ASSERT_EQ(g.width, r.width);
             ASSERT_EQ(g.height, r.height);
             EXPECT_EQ(g.bearing_x, r.left);
@@ -290,7 +290,7 @@ TEST_F(TextWindow, AtlasHoldsFreeTypesRenderingOfEveryGlyphWithItsMetrics)
             EXPECT_EQ(texels, r.coverage);
             // No other glyph's rectangle overlaps this one.
             for (int other = 0; other < slot; other++) {
-                const Glyph& o = font->glyphs[other];
+                const Glyph& o = font->metrics.glyphs[other];
                 if (o.width == 0)
                     continue;
                 EXPECT_FALSE(o.x < g.x + g.width && g.x < o.x + o.width && o.y < g.y + g.height &&
@@ -300,16 +300,17 @@ TEST_F(TextWindow, AtlasHoldsFreeTypesRenderingOfEveryGlyphWithItsMetrics)
         }
 
         // Kerning: from FreeType, and negative for the classic pair.
-        ASSERT_NE(font->kerning, nullptr);
+        ASSERT_NE(font->metrics.kerning, nullptr);
         for (const char* pair : {"AV", "To", "LT", "Yo", "HH"}) {
-            const float k = font->kerning[font_glyph_slot((uint8_t)pair[0]) * FONT_GLYPHS +
-                                          font_glyph_slot((uint8_t)pair[1])];
+            const float k = font->metrics.kerning[font_glyph_slot((uint8_t)pair[0]) * FONT_GLYPHS +
+                                                  font_glyph_slot((uint8_t)pair[1])];
             EXPECT_EQ(k, ref.kerning((uint8_t)pair[0], (uint8_t)pair[1])) << pair;
         }
-        EXPECT_LT(font->kerning[font_glyph_slot('A') * FONT_GLYPHS + font_glyph_slot('V')], 0.0f);
+        EXPECT_LT(font->metrics.kerning[font_glyph_slot('A') * FONT_GLYPHS + font_glyph_slot('V')],
+                  0.0f);
 
         // The box: a hollow rectangle of full coverage.
-        const Glyph& box = font->glyphs[FONT_BOX_GLYPH];
+        const Glyph& box = font->metrics.glyphs[FONT_BOX_GLYPH];
         ASSERT_GE(box.width, 3);
         ASSERT_GE(box.height, 3);
         auto texel = [&](int x, int y) { return atlas[(size_t)(box.y + y) * w + box.x + x]; };
@@ -344,7 +345,7 @@ TEST_F(Text, GlyphsOnThePixelGridShowFreeTypesCoverageTimesTheTint)
         clear();
         draw_text(font, c.utf8, vec2{100.0f, 200.0f}, c.tint);
         flush();
-        expect_glyph(ref, c.code_point, 100, 200 + (int)font->ascender, c.tint);
+        expect_glyph(ref, c.code_point, 100, 200 + (int)font->metrics.ascender, c.tint);
     }
 }
 
@@ -515,11 +516,12 @@ TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
         int previous = -1;
         for (int slot : c.slots) {
             if (previous >= 0)
-                pen += font->kerning[previous * FONT_GLYPHS + slot];
-            const Glyph& g = font->glyphs[slot];
+                pen += font->metrics.kerning[previous * FONT_GLYPHS + slot];
+            const Glyph& g = font->metrics.glyphs[slot];
             if (g.width > 0)
                 want.push_back(Quad{pen + (float)g.bearing_x,
-                                    10.0f + font->ascender - (float)g.bearing_y, g.uv0.x, g.uv0.y});
+                                    10.0f + font->metrics.ascender - (float)g.bearing_y, g.uv0.x,
+                                    g.uv0.y});
             pen += g.advance;
             previous = slot;
         }
@@ -528,9 +530,9 @@ TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
     }
     // The box is the glyph of no code point in the atlas.
     for (int slot = 0; slot < FONT_BOX_GLYPH; slot++)
-        EXPECT_FALSE(font->glyphs[slot].uv0.x == font->glyphs[B].uv0.x &&
-                     font->glyphs[slot].uv0.y == font->glyphs[B].uv0.y &&
-                     font->glyphs[slot].width > 0)
+        EXPECT_FALSE(font->metrics.glyphs[slot].uv0.x == font->metrics.glyphs[B].uv0.x &&
+                     font->metrics.glyphs[slot].uv0.y == font->metrics.glyphs[B].uv0.y &&
+                     font->metrics.glyphs[slot].width > 0)
             << slot;
     discard_pending();
 }
@@ -667,7 +669,8 @@ TEST_F(TextWindow, TextMadeAfterTheOtherBatchesLaysOnTopAndKeepsTheirTextures)
         flush();
     };
     auto stem = [&](vec2 at) {
-        return read_pixel((int)at.x + h.left + sx, (int)at.y + (int)font->ascender - h.top + sy);
+        return read_pixel((int)at.x + h.left + sx,
+                          (int)at.y + (int)font->metrics.ascender - h.top + sy);
     };
 
     frame();
@@ -767,13 +770,13 @@ TEST_F(BadFonts, EachGivesTheFailureLineAndAVisibleBoxFont)
                            "] Failed to load font: " + c.reason + "\n");
         EXPECT_TRUE(font->fallback);
         EXPECT_EQ(font->pixel_height, std::clamp(c.pixel_height, 1, 256));
-        EXPECT_EQ(font->line_height, (float)font->pixel_height);
-        EXPECT_EQ(font->kerning, nullptr);
-        EXPECT_LE(font->atlas_width * font->atlas_height, 256 * 256);
-        const Glyph& box = font->glyphs[FONT_BOX_GLYPH];
+        EXPECT_EQ(font->metrics.line_height, (float)font->pixel_height);
+        EXPECT_EQ(font->metrics.kerning, nullptr);
+        EXPECT_LE(font->metrics.atlas_width * font->metrics.atlas_height, 256 * 256);
+        const Glyph& box = font->metrics.glyphs[FONT_BOX_GLYPH];
         EXPECT_GE(box.width, 3);
         for (int slot = 0; slot < FONT_GLYPHS; slot++) {
-            const Glyph& g = font->glyphs[slot];
+            const Glyph& g = font->metrics.glyphs[slot];
             EXPECT_TRUE(g.x == box.x && g.y == box.y && g.width == box.width &&
                         g.height == box.height && g.advance == box.advance)
                 << slot;
@@ -785,10 +788,10 @@ TEST_F(BadFonts, EachGivesTheFailureLineAndAVisibleBoxFont)
 TEST_F(BadFonts, BoxFontDrawsHollowBoxes)
 {
     Font* font = load(dir + "/absent.ttf", 24);
-    const Glyph& box = font->glyphs[FONT_BOX_GLYPH];
+    const Glyph& box = font->metrics.glyphs[FONT_BOX_GLYPH];
     draw_text(font, "a b", vec2{100.0f, 100.0f}, kWhite);
     flush();
-    const int top = 100 + (int)font->ascender - box.bearing_y;
+    const int top = 100 + (int)font->metrics.ascender - box.bearing_y;
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         const int left = 100 + (int)(box.advance * (float)i) + box.bearing_x;

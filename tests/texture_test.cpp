@@ -27,9 +27,6 @@
 #include "textures.h"
 #include "uniform_buffer.h"
 
-#include "stb_image_config.h"
-#include <stb/stb_image.h>
-
 extern vec2 texture_quad_texcoords[6];
 
 namespace
@@ -603,7 +600,7 @@ TEST_F(Images, PredictedDecodingPeakIsTheDecodersOwn)
         unsigned char* pixels =
             batch2d_decode_image(bytes, c.bytes.size(), &width, &height, &channels, &reason);
         ASSERT_NE(pixels, nullptr) << reason;
-        stbi_image_free(pixels);
+        batch2d_free_image(pixels);
         EXPECT_EQ(batch2d_image_peak_bytes(), predicted);
         EXPECT_GT(predicted, (size_t)width * height * 4);
     }

@@ -1,0 +1,87 @@
+// font.h - fonts rasterised by FreeType into one coverage atlas.
+//
+// load_font rasterises printable ASCII and Latin-1 (U+0020-U+007E and
+// U+00A0-U+00FF) at one pixel height into a single-channel GL_R8 atlas with
+// nearest filtering: a glyph drawn 1:1 at an integer position shows exactly
+// the coverage FreeType rendered. A file that cannot be opened or is not a
+// font gives a fallback font of the same height whose every glyph is a
+// hollow box, and a line says why: failed text stays visible.
+//
+// The record is plain: the atlas texture and its metrics, per glyph its
+// rectangle, bearing and advance, and a kerning table when the font has one.
+// The rasteriser (src/font_atlas.h) fills the metrics with no GL involved
+// and depends on this header alone; load_font, with the GL upload, lives
+// with the text that draws fonts (src/text.cpp, text.h).
+//
+// Not here: shaping, right-to-left text, code points past U+00FF (they draw
+// the box), releasing fonts.
+#ifndef BATCH2D_FONT_H
+#define BATCH2D_FONT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vecmath.h"
+
+// Glyph slots of a font: U+0020-U+007E, U+00A0-U+00FF, then the box.
+#define FONT_GLYPHS 192
+// The slot of the box glyph, drawn for malformed UTF-8 and missing code points.
+#define FONT_BOX_GLYPH 191
+
+// Pixel heights load_font accepts; others fail and fall back to the nearest.
+#define FONT_MIN_PIXEL_HEIGHT 1
+#define FONT_MAX_PIXEL_HEIGHT 256
+// Largest font file load_font reads.
+#define FONT_MAX_FILE_BYTES (64u << 20)
+
+// One glyph in the atlas. Blank glyphs (the space) have no rectangle.
+typedef struct Glyph {
+    int x, y;          // top-left texel of its rectangle in the atlas
+    int width, height; // rectangle size in texels
+    int bearing_x;     // from the pen to the rectangle's left edge
+    int bearing_y;     // from the baseline up to the rectangle's top edge
+    float advance;     // pen movement to the next glyph
+    vec2 uv0, uv1;     // the rectangle's top-left and bottom-right, normalised
+} Glyph;
+
+// What the rasteriser measures: the atlas image's size, the line metrics,
+// the glyphs and their kerning.
+typedef struct FontMetrics {
+    int atlas_width;   // texels
+    int atlas_height;  // texels
+    float line_height; // baseline-to-baseline distance
+    float ascender;    // from a line's top down to its baseline
+    Glyph glyphs[FONT_GLYPHS];
+    // FONT_GLYPHS x FONT_GLYPHS pen adjustments, [left slot][right slot];
+    // NULL when the font has no kerning.
+    float* kerning;
+} FontMetrics;
+
+typedef struct Font {
+    uint32_t atlas;      // GL_R8 coverage texture, nearest filtering
+    int pixel_height;    // the size it was rasterised at
+    bool fallback;       // true: every glyph is the box
+    FontMetrics metrics; // as the rasteriser measured them
+} Font;
+
+// The font at path rasterised at pixel_height, or the box font; never NULL.
+// Needs the GL context. Prints one line either way.
+Font* load_font(const char* path, int pixel_height);
+
+// The glyph slot of a code point: its own, or FONT_BOX_GLYPH.
+inline int font_glyph_slot(uint32_t code_point)
+{
+    if (code_point >= 0x20 && code_point <= 0x7E)
+        return (int)code_point - 0x20;
+    if (code_point >= 0xA0 && code_point <= 0xFF)
+        return (int)code_point - 0xA0 + 95;
+    return FONT_BOX_GLYPH;
+}
+
+// The code point of a glyph slot below FONT_BOX_GLYPH.
+inline uint32_t font_slot_code_point(int slot)
+{
+    return slot < 95 ? (uint32_t)slot + 0x20 : (uint32_t)(slot - 95) + 0xA0;
+}
+
+#endif

@@ -1,0 +1,160 @@
+// Textured quads: the global textured batch, its texture slots and the one
+// write path of every textured drawing call.
+#include <glad/gl.h>
+
+#include <cmath>
+#include <cstddef>
+
+#include "always_assert.h"
+#include "quad.h"
+#include "slibs.h"
+#include "textures.h"
+
+static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as it lies");
+static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follows the position");
+
+RenderBatch* texture_quad_batch = NULL;
+int max_textures = 0;
+
+// Texture coordinate of each corner of quad_vertex_positions: the corner
+// plus 0.5, so the image's first row lies along the edge of lower y.
+// clang-format off
+vec2 texture_quad_texcoords[6] = {
+    {0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f},
+    {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
+};
+// clang-format on
+
+void texture_flush_callback(RenderBatch* batch)
+{
+    // Units belong to the context, and other batches may have rebound them
+    // since these quads were written: bind them now, just before the draw.
+    TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
+    const uint32_t taken = (uint32_t)batch_data->texture_index;
+    for (uint32_t slot = 0; slot < taken; slot++)
+        glBindTextureUnit(slot, batch_data->slot_textures[slot]);
+    batch_data->texture_index = 0.0f;
+}
+
+RenderBatch* create_texture_quad_batch(void)
+{
+    static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, TexID
+    RenderBatch* batch = create_primitive_batch(
+        sizeof(TextureQuadVertex), 2500, "assets/texture.vert", "assets/texture.frag", attribs, 4);
+    batch->data = sl_calloc(1, sizeof(TextureQuadBatchData));
+    batch->flush_callback = texture_flush_callback;
+    return batch;
+}
+
+void setup_textures(void)
+{
+    texture_quad_batch = create_texture_quad_batch();
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &max_textures);
+    if (max_textures > MAX_TEXTURE_SLOTS)
+        max_textures = MAX_TEXTURE_SLOTS;
+}
+
+// One textured quad with the given texture coordinate per vertex: the path
+// of every textured drawing call.
+static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transform, vec4 tint,
+                               const vec2 texcoords[6])
+{
+    // The callback, not the data pointer, says what a batch is: any owner
+    // may have data of its own, of another size.
+    always_assert(batch->flush_callback == texture_flush_callback &&
+                  "batch is not a textured batch, was it made by create_texture_quad_batch()?");
+    TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
+    always_assert(batch->max_vertices >= 6 &&
+                  "batch has room for fewer than the 6 vertices of a quad");
+    always_assert(batch->vertex_size >= sizeof(TextureQuadVertex) &&
+                  "batch's vertices are smaller than a TextureQuadVertex");
+    // Beyond the sampler array a slot would name a unit the shader never reads.
+    always_assert(max_textures <= MAX_TEXTURE_SLOTS &&
+                  "max_textures exceeds the shader's 32 samplers");
+    // At most one submission per call: with every slot taken the batch goes
+    // out here, and then has room, so the reserve does not submit again;
+    // otherwise the reserve submits when the vertex space is full. Either
+    // way the slot is taken after the last submission.
+    if (batch_data->texture_index >= (float)max_textures)
+        flush_batch(batch);
+    char* out = (char*)batch_reserve(batch, 6);
+
+    // Only remembered here: the submission binds the slots.
+    uint32_t tex_id = (uint32_t)batch_data->texture_index;
+    batch_data->texture_index += 1.0f;
+    batch_data->slot_textures[tex_id] = texture;
+
+    for (int i = 0; i < 6; i++) {
+        TextureQuadVertex* vertex = (TextureQuadVertex*)out;
+        vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
+        vertex->Tint = tint;
+        vertex->TexCoord = texcoords[i];
+        vertex->TexID = (float)tex_id;
+        out += batch->vertex_size;
+    }
+}
+
+void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 tint)
+{
+    write_texture_quad(batch, texture, transform, tint, texture_quad_texcoords);
+}
+
+void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
+{
+    always_assert(texture_quad_batch != NULL &&
+                  "texture_quad_batch is null, was setup_textures() called?");
+    batch_draw_texture(texture_quad_batch, id, transform, tint);
+}
+
+void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
+{
+    mat4 transform =
+        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
+    draw_texture_trans(id, transform, tint);
+}
+
+// The six texture coordinates of a region in texels, laid out as
+// texture_quad_texcoords: its 0s become the region's first column and row,
+// its 1s the ends. Dividing (not multiplying by a reciprocal) makes the
+// whole image exactly 0 and 1, the coordinates draw_texture writes.
+static void region_texcoords(Texture texture, vec4 region, vec2 out[6])
+{
+    const vec2 size = texture_size(texture);
+    float u0 = region.x / size.x;
+    float u1 = (region.x + fabsf(region.z)) / size.x;
+    float v0 = region.y / size.y;
+    float v1 = (region.y + fabsf(region.w)) / size.y;
+    // A negative extent shows the same rectangle mirrored.
+    if (region.z < 0.0f) {
+        const float t = u0;
+        u0 = u1;
+        u1 = t;
+    }
+    if (region.w < 0.0f) {
+        const float t = v0;
+        v0 = v1;
+        v1 = t;
+    }
+    out[0] = vec2{u0, v1};
+    out[1] = vec2{u0, v0};
+    out[2] = vec2{u1, v0};
+    out[3] = vec2{u0, v1};
+    out[4] = vec2{u1, v0};
+    out[5] = vec2{u1, v1};
+}
+
+void draw_texture_region_trans(Texture id, vec4 region, mat4 transform, vec4 tint)
+{
+    always_assert(texture_quad_batch != NULL &&
+                  "texture_quad_batch is null, was setup_textures() called?");
+    vec2 texcoords[6];
+    region_texcoords(id, region, texcoords);
+    write_texture_quad(texture_quad_batch, id, transform, tint, texcoords);
+}
+
+void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint)
+{
+    mat4 transform =
+        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
+    draw_texture_region_trans(id, region, transform, tint);
+}
