@@ -103,5 +103,9 @@ inline void* batch_reserve(RenderBatch* batch, uint32_t n)
 }
 // Resets every batch's stats, then submits every batch in creation order.
 void flush(void);
+// Submits every batch that holds vertices, in creation order, leaving empty
+// ones and the stats' reset to flush: what state calls run first, so that
+// pending geometry is drawn with the state it was drawn under.
+void flush_pending(void);
 
 #endif

@@ -37,5 +37,8 @@ typedef struct Camera {
 Camera* create_camera(vec2 pos);
 // Recomputes both matrices from the position and the window size.
 void update_camera(Camera* camera, Window window);
+// The same for a drawing area of width x height units (a render target's
+// texels, say) instead of the window.
+void update_camera_size(Camera* camera, int width, int height);
 
 #endif

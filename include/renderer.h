@@ -1,4 +1,5 @@
-// renderer.h - the one draw call of the system.
+// renderer.h - the one draw call of the system, and the blend state it
+// draws with.
 #ifndef BATCH2D_RENDERER_H
 #define BATCH2D_RENDERER_H
 
@@ -7,5 +8,20 @@
 // Draws the first `count` vertices of the vertex array as triangles and
 // leaves no vertex array bound.
 void renderer_draw(uint32_t vao, int count);
+
+// How a fragment of colour s and alpha sa is written over the colour d and
+// alpha da already there.
+typedef enum BlendMode {
+    BLEND_ALPHA,         // rgb s*sa + d*(1-sa), alpha sa*sa + da*(1-sa): create_window's
+    BLEND_ADDITIVE,      // rgb s*sa + d, alpha da: light, particles
+    BLEND_MULTIPLY,      // rgb s*d + d*(1-sa), alpha da: shadows, tinting
+    BLEND_PREMULTIPLIED, // rgb s + d*(1-sa), alpha sa + da*(1-sa): premultiplied images
+    BLEND_NONE,          // rgb s, alpha sa: an opaque copy
+} BlendMode;
+
+// Submits the batches that hold vertices (flush_pending), then sets the
+// blend functions of `mode`, so the mode applies to what is drawn from the
+// call on. Blending stays enabled; only the enumerators are accepted.
+void set_blend_mode(BlendMode mode);
 
 #endif

@@ -89,3 +89,10 @@ void flush(void)
         flush_batch(batch);
     }
 }
+
+void flush_pending(void)
+{
+    for (size_t i = 0; i < batches.size; i++)
+        if (batches.data[i]->vertex_count > 0)
+            flush_batch(batches.data[i]);
+}

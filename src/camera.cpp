@@ -27,6 +27,12 @@ void update_camera(Camera* camera, Window window)
     int height = 0;
     glfwGetWindowSize(window, &width, &height);
     always_assert(camera != NULL);
+    update_camera_size(camera, width, height);
+}
+
+void update_camera_size(Camera* camera, int width, int height)
+{
+    always_assert(camera != NULL);
 
     // Stored transposed: the memory image of the transpose is column-major.
     camera->m->view =

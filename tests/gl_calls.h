@@ -15,6 +15,7 @@
     X(void, glBindTextureUnit, GLuint, GLuint) \
     X(void, glBindVertexArray, GLuint) \
     X(void, glBlendFunc, GLenum, GLenum) \
+    X(void, glBlendFuncSeparate, GLenum, GLenum, GLenum, GLenum) \
     X(void, glCompileShader, GLuint) \
     X(void, glCreateBuffers, GLsizei, GLuint*) \
     X(GLuint, glCreateProgram) \
