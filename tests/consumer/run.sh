@@ -33,5 +33,5 @@ if [ -n "$extra" ]; then
   echo "add_subdirectory builds more than the library:" $extra >&2
   exit 1
 fi
-cmake --build "$tmp/sub" -j "$(nproc)" >/dev/null
+cmake --build "$tmp/sub" -j "${BATCH2D_JOBS:-$(nproc)}" >/dev/null
 (cd "$tmp/run" && "$tmp/sub/app")
