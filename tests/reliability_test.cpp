@@ -28,6 +28,7 @@
 #include "support.h"
 #include "textures.h"
 #include "uniform_buffer.h"
+#include "window_size_fake.h"
 
 namespace fs = std::filesystem;
 
