@@ -43,6 +43,11 @@ void update_camera_size(Camera* camera, int width, int height)
             mat4Transpose(mat4Ortho(0.0, (double)width, (double)height, 0.0, 0.0, 1000.0));
         break;
     case CAMERA_PERSPECTIVE:
+        // The field of view and the near plane are float constants widened
+        // to double on purpose: pi / 4 divided in float and the float 0.1
+        // (0.100000001490116...), not the double ones. The camera tests
+        // compare these matrices bit for bit, so the constants stay as they
+        // are.
         camera->m->projection =
             mat4Transpose(mat4Perspective((double)(3.14159265358979323846f / 4.0f),
                                           (double)width / (double)height, (double)0.1f, 100.0));

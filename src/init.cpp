@@ -23,7 +23,13 @@ void init_gl(int major, int minor)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, minor);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
 
-    // The requested version; the one obtained is never queried.
+    // The requested version, printed before any context exists; the one
+    // obtained is never queried because there is nothing to check:
+    // glfwCreateWindow fails (the "Failed to create window" line) unless the
+    // driver grants at least major.minor core. llvmpipe offers 4.5 of its
+    // own and grants 4.6 only under MESA_GL_VERSION_OVERRIDE=4.6, so without
+    // it the failure, not a wrong line, is what a user sees. The line is
+    // information only.
     printf("[OPENGL] Using OpenGL %d.%d\n", major, minor);
     gl_initialized = true;
 }

@@ -51,6 +51,8 @@ uint32_t compile_shader(const char* path, int32_t type)
     // The GL would take the text only up to the first NUL and compile that.
     const char* nul = text.size > 0 ? (const char*)memchr(text.data, '\0', text.size) : NULL;
     if (nul != NULL) {
+        // A shader object is made only so that this line names a real
+        // shader, like every other compile line: nothing is compiled.
         uint32_t id = glCreateShader((GLenum)type);
         printf("[Shader %d, %s] Failed to compile: the file holds a NUL byte at offset %zu\n",
                (int)id, path, (size_t)(nul - text.data));

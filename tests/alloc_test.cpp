@@ -9,7 +9,7 @@
 // driver's work included) is the driver's and is counted apart; so is one made inside the
 // window-system query that update_camera must make every frame
 // (glfwGetWindowSize, an X round trip whose reply buffers Xlib allocates),
-// which support.h's stand-in for it tells apart.
+// which its stand-in (window_size_fake.h) tells apart.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -29,6 +29,7 @@
 #include "support.h"
 #include "textures.h"
 #include "uniform_buffer.h"
+#include "window_size_fake.h"
 
 extern "C" {
 void* __libc_malloc(size_t size);

@@ -8,8 +8,8 @@
 
 // Starts recording (and forgets earlier calls).
 void trace_begin();
-// Stops recording and returns the calls, each as gl_call (support.h) writes
-// it: "glName(arg, arg, ...)", integers in decimal, booleans as 0/1,
+// Stops recording and returns the calls, each as gl_call (support_lines.h)
+// writes it: "glName(arg, arg, ...)", integers in decimal, booleans as 0/1,
 // pointers as "ptr:0x..." (or "null").
 std::vector<std::string> trace_end();
 

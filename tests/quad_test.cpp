@@ -59,20 +59,6 @@ class QuadScene : public testing::Test
 // Colours of exact 8-bit values, so opaque pixels compare exactly.
 vec4 color8(int r, int g, int b) { return vec4{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
 
-std::vector<Rgba> read_framebuffer()
-{
-    std::vector<Rgba> pixels((size_t)kWidth * kHeight);
-    glFinish();
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
-// The pixel at window coordinates (y from the top) of a read_framebuffer result.
-Rgba at(const std::vector<Rgba>& pixels, int x, int y)
-{
-    return pixels[(size_t)(kHeight - 1 - y) * kWidth + (size_t)x];
-}
-
 } // namespace
 
 TEST(QuadSetup, PrintsFragmentFirstCompileThenVertexFirstAttachLinkDelete)
@@ -511,7 +497,7 @@ TEST_F(QuadScene, PerspectiveCameraPlacesQuadWhereItsMatricesPredict)
     EXPECT_GT(left, kWidth / 2.0 + 10);
     EXPECT_LT(bottom, kHeight / 2.0 - 10);
 
-    std::vector<Rgba> pixels = read_framebuffer();
+    const Region pixels = read_region(0, 0, kWidth, kHeight);
     int inside = 0;
     int checked = 0;
     for (int y = 0; y < kHeight; y++) {
@@ -523,7 +509,7 @@ TEST_F(QuadScene, PerspectiveCameraPlacesQuadWhereItsMatricesPredict)
             if (std::fabs(margin) < 0.25)
                 continue; // too close to an edge to call
             const Rgba want = margin > 0 ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255};
-            const Rgba got = at(pixels, x, y);
+            const Rgba got = pixels.at(x, y);
             checked++;
             inside += margin > 0;
             if (!near_rgb(got, want, 0)) {
@@ -562,13 +548,13 @@ TEST_F(QuadScene, FrameOfTenThousandQuadsDrawsEveryOne)
         EXPECT_EQ(draws[i], "glDrawArrays(4, 0, 2496)");
     EXPECT_EQ(draws[24], "glDrawArrays(4, 0, 96)");
 
-    std::vector<Rgba> pixels = read_framebuffer();
+    const Region pixels = read_region(0, 0, kWidth, kHeight);
     int wrong = 0;
     for (int y = 0; y < kHeight; y++) {
         for (int x = 0; x < kWidth; x++) {
             const int row = y / 3;
             const Rgba want = row < kRows ? cell_color(row * kColumns + x / 4) : Rgba{0, 0, 0, 255};
-            const Rgba got = at(pixels, x, y);
+            const Rgba got = pixels.at(x, y);
             if (!near_rgb(got, want, 0) && wrong++ < 5)
                 ADD_FAILURE() << "pixel " << x << ", " << y << " is " << rgba_text(got) << ", want "
                               << rgba_text(want);

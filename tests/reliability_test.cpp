@@ -1,7 +1,7 @@
 // Reliability: whatever the caller feeds the library or does to the window,
 // it prints the documented line, ends with the documented status, and never
 // crashes, hangs, makes a GL error or grows its memory frame after frame.
-// Also proves the suite's GL-error guard (support.h) really fails a test.
+// Also proves the suite's GL-error guard (support_window.h) really fails a test.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,6 +28,7 @@
 #include "support.h"
 #include "textures.h"
 #include "uniform_buffer.h"
+#include "window_size_fake.h"
 
 namespace fs = std::filesystem;
 

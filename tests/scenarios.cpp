@@ -102,8 +102,7 @@ void hold_escape(char**)
     exit(0);
 }
 
-// --- drawing before set-up, a filter that is not one, null camera
-// --------------------------------------
+// --- drawing before set-up, a filter that is not one, null camera ------------
 
 void draw_quad_before_setup(char**) { draw_quad(vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white); }
 

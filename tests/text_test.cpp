@@ -31,7 +31,6 @@ namespace
 
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr int kHeight = 600;
 const vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // --- FreeType's rendering, from a face of the test's own --------------------
@@ -88,25 +87,6 @@ struct ReferenceFace {
 };
 
 // --- the screen --------------------------------------------------------------
-
-struct Region {
-    int x = 0, y = 0, width = 0, height = 0;
-    std::vector<Rgba> pixels; // rows from the top
-    Rgba at(int px, int py) const { return pixels[(size_t)(py - y) * width + (px - x)]; }
-    bool operator==(const Region&) const = default;
-};
-
-// The window's pixels in a rectangle of window coordinates (y from the top).
-Region grab(int x, int y, int width, int height)
-{
-    Region r{x, y, width, height, {}};
-    std::vector<Rgba> up((size_t)width * height);
-    glReadPixels(x, kHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
-    for (int row = height - 1; row >= 0; row--)
-        r.pixels.insert(r.pixels.end(), up.begin() + (ptrdiff_t)row * width,
-                        up.begin() + (ptrdiff_t)(row + 1) * width);
-    return r;
-}
 
 // The smallest rectangle of pixels that are not black, as x0, y0, x1, y1
 // (exclusive); all -1 when there are none.
@@ -173,7 +153,7 @@ class TextWindow : public testing::Test
         const Reference g = ref.glyph(code_point);
         const int gx = pen_x + g.left;
         const int gy = baseline - g.top;
-        const Region r = grab(gx - 2, gy - 2, g.width + 4, g.height + 4);
+        const Region r = read_region(gx - 2, gy - 2, g.width + 4, g.height + 4);
         int wrong = 0;
         for (int y = r.y; y < r.y + r.height; y++)
             for (int x = r.x; x < r.x + r.width; x++) {
@@ -423,7 +403,7 @@ TEST_F(Text, DrawnTextFillsTheMeasuredBoxAsFreeTypePlacesIt)
         clear();
         draw_text(font, s, pos, kWhite);
         flush();
-        const std::vector<int> ink = ink_box(grab(0, 0, 400, 200));
+        const std::vector<int> ink = ink_box(read_region(0, 0, 400, 200));
         EXPECT_EQ(ink, (std::vector<int>{x0, y0, x1, y1}));
         const vec2 size = measure_text(font, s);
         EXPECT_GE(ink[0], (int)pos.x - overhang);
@@ -456,14 +436,14 @@ TEST_F(Text, DrawnTextFillsTheMeasuredBoxAsFreeTypePlacesIt)
         clear();
         draw_text(font, sp.whole, pos, kWhite);
         flush();
-        const Region whole = grab(0, 0, 400, 200);
+        const Region whole = read_region(0, 0, 400, 200);
         clear();
         const vec2 head = measure_text(font, sp.head);
         draw_text(font, sp.head, pos, kWhite);
         draw_text(font, sp.tail,
                   sp.down ? vec2{pos.x, pos.y + head.y} : vec2{pos.x + head.x, pos.y}, kWhite);
         flush();
-        EXPECT_TRUE(grab(0, 0, 400, 200) == whole);
+        EXPECT_TRUE(read_region(0, 0, 400, 200) == whole);
         EXPECT_NE(ink_box(whole)[0], -1);
     }
 }

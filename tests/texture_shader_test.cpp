@@ -186,14 +186,8 @@ struct Frame {
 
 Frame read_frame()
 {
-    std::vector<Rgba> rows((size_t)W * H);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     Frame f;
-    for (int y = 0; y < H; y++) // GL's rows count from the bottom
-        for (int x = 0; x < W; x++)
-            f.at(x, y) = rows[(size_t)(H - 1 - y) * W + (size_t)x];
+    f.px = read_region(0, 0, W, H, H).pixels;
     return f;
 }
 

@@ -1220,19 +1220,9 @@ namespace
 {
 
 // The whole window, read once; at(x, y) with y from the top.
-struct Screen {
-    std::vector<Rgba> pixels;
-    Rgba at(int x, int y) const { return pixels[(size_t)(kHeight - 1 - y) * kWidth + x]; }
-};
+using Screen = Region;
 
-Screen read_screen()
-{
-    Screen s;
-    s.pixels.resize((size_t)kWidth * kHeight);
-    glFinish();
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
-    return s;
-}
+Screen read_screen() { return read_region(0, 0, kWidth, kHeight); }
 
 // An RGBA image whose texel (x, y) is color(x, y).
 template <typename F>

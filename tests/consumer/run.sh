@@ -25,13 +25,30 @@ g++ -std=c++20 "$here/main.cpp" -o "$tmp/app-pc" $(pkg-config --cflags --libs ba
 
 echo "== add_subdirectory"
 cmake -S "$here" -B "$tmp/sub" -DBATCH2D_SOURCE_DIR="$source_dir" >/dev/null
-# Added this way, the project builds its library only: no tests (nor their
-# traced loader), examples, benchmarks or demo.
-extra=$(cmake --build "$tmp/sub" --target help |
-  grep -E '^\.\.\. (demo|probe|vecmath_test|batch2d_traced|glad_gl_traced|layers|coloured_quads|bench_frames|bench_draw)$' || true)
+# Added this way, the project builds its library only: none of the targets
+# of its tests (their helpers, scenario program and GL call recorder
+# included), examples, benchmarks or demo.
+not_library=(
+  demo
+  test_support window_size_fake scenario gl_trace
+  vecmath_test window_test debug_test demo_test batch_test shaders_test slibs_test
+  uniform_buffer_test quad_test camera_test texture_test texture_shader_test text_test
+  screenshot_test reliability_test alloc_test
+  example_support coloured_quads rotating_texture perspective many_textures layers text
+  bench_frames bench_draw bench_frame_memory bench_vecmath
+)
+targets=$(cmake --build "$tmp/sub" --target help)
+# The listing must be the one read here ("... NAME" lines), or no name
+# could ever match.
+if ! grep -qx '\.\.\. app' <<<"$targets" || ! grep -qx '\.\.\. batch2d' <<<"$targets"; then
+  echo "add_subdirectory: no target list to check in:" >&2
+  echo "$targets" >&2
+  exit 1
+fi
+extra=$(grep -xE "\.\.\. ($(IFS='|'; echo "${not_library[*]}"))" <<<"$targets" | cut -c5- || true)
 if [ -n "$extra" ]; then
   echo "add_subdirectory builds more than the library:" $extra >&2
   exit 1
 fi
-cmake --build "$tmp/sub" -j "$(nproc)" >/dev/null
+cmake --build "$tmp/sub" -j "${BATCH2D_JOBS:-$(nproc)}" >/dev/null
 (cd "$tmp/run" && "$tmp/sub/app")
