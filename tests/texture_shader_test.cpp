@@ -256,8 +256,9 @@ class TextureShader : public ::testing::Test
         for (int i = 0; i < 32; i++)
             solid.push_back(texture_from(1, 1, {slot_color(i)}, GL_NEAREST));
         ballot = gl_has_extension("GL_ARB_shader_ballot");
-        // CI runs on llvmpipe, which offers the extension: the ballot path
-        // is then really the shipped one and both paths are covered.
+        // llvmpipe offers the extension, so there the ballot path is really
+        // the shipped one and both paths are covered; softpipe lacks it, and
+        // there the shipped file takes the switch.
         const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (renderer.find("llvmpipe") != std::string::npos) {
             ASSERT_TRUE(ballot) << renderer << " does not report GL_ARB_shader_ballot";
