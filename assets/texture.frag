@@ -1,5 +1,9 @@
 #version 460 core
+// The GL defines this macro wherever it supports the extension; enabling it
+// only there keeps a GL without it from warning at every compile.
+#ifdef GL_ARB_shader_ballot
 #extension GL_ARB_shader_ballot : enable
+#endif
 // Element i of the array samples texture unit i: the units are fixed here,
 // since the library sets no uniform. The library uses as many slots as the
 // GL has texture image units, at most 32; the array has exactly that many

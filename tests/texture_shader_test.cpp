@@ -67,7 +67,9 @@ std::string forced_switch(const std::string& source)
 }
 
 // The selection in the file: the line numbers of its #if (the ballot path
-// follows), its #else (the switch path follows) and its #endif.
+// follows), its #else (the switch path follows) and its #endif. It is the
+// #if on GL_ARB_shader_ballot that has an #else; the one that only enables
+// the extension has none.
 struct Selection {
     size_t if_line = 0, else_line = 0, endif_line = 0;
 };
@@ -80,32 +82,30 @@ bool starts_with_directive(const std::string& line, const char* directive)
 
 Selection find_selection(const std::vector<std::string>& lines)
 {
-    Selection s;
-    size_t i = 0;
-    while (i < lines.size() && !(starts_with_directive(lines[i], "#if") &&
-                                 lines[i].find("GL_ARB_shader_ballot") != std::string::npos))
-        i++;
-    if (i == lines.size()) {
-        ADD_FAILURE() << "texture.frag has no #if on GL_ARB_shader_ballot";
-        return s;
-    }
-    s.if_line = i;
-    int depth = 0;
-    for (i++; i < lines.size(); i++) {
-        if (starts_with_directive(lines[i], "#if")) // #if, #ifdef, #ifndef
-            depth++;
-        else if (depth > 0 && starts_with_directive(lines[i], "#endif"))
-            depth--;
-        else if (depth == 0 && starts_with_directive(lines[i], "#else"))
-            s.else_line = i;
-        else if (depth == 0 && starts_with_directive(lines[i], "#endif")) {
-            s.endif_line = i;
-            break;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (!starts_with_directive(lines[i], "#if") ||
+            lines[i].find("GL_ARB_shader_ballot") == std::string::npos)
+            continue;
+        Selection s;
+        s.if_line = i;
+        int depth = 0;
+        for (size_t j = i + 1; j < lines.size(); j++) {
+            if (starts_with_directive(lines[j], "#if")) // #if, #ifdef, #ifndef
+                depth++;
+            else if (depth > 0 && starts_with_directive(lines[j], "#endif"))
+                depth--;
+            else if (depth == 0 && starts_with_directive(lines[j], "#else"))
+                s.else_line = j;
+            else if (depth == 0 && starts_with_directive(lines[j], "#endif")) {
+                s.endif_line = j;
+                break;
+            }
         }
+        if (s.else_line != 0 && s.endif_line != 0)
+            return s;
     }
-    if (s.else_line == 0 || s.endif_line == 0)
-        ADD_FAILURE() << "the selection in texture.frag has no #else or no #endif";
-    return s;
+    ADD_FAILURE() << "texture.frag has no #if on GL_ARB_shader_ballot with an #else and an #endif";
+    return Selection{};
 }
 
 enum Path { BALLOT, SWITCH };
@@ -250,8 +250,9 @@ class TextureShader : public ::testing::Test
         for (int i = 0; i < 32; i++)
             solid.push_back(texture_from(1, 1, {slot_color(i)}, GL_NEAREST));
         ballot = gl_has_extension("GL_ARB_shader_ballot");
-        // CI runs on llvmpipe, which offers the extension: the ballot path
-        // is then really the shipped one and both paths are covered.
+        // llvmpipe offers the extension, so there the ballot path is really
+        // the shipped one and both paths are covered; softpipe lacks it, and
+        // there the shipped file takes the switch.
         const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (renderer.find("llvmpipe") != std::string::npos) {
             ASSERT_TRUE(ballot) << renderer << " does not report GL_ARB_shader_ballot";
@@ -334,10 +335,12 @@ class TextureShaderPath : public TextureShader, public ::testing::WithParamInter
         TextureShader::SetUp();
         if (HasFatalFailure())
             return;
+        // Where the GL lacks the extension the ballot path does not exist
+        // (on llvmpipe, which has it, the fixture has already failed).
         if (GetParam() == SWITCH)
             use_fragment(forced_switch(shipped_source()));
-        else
-            ASSERT_TRUE(ballot) << "the GL has no GL_ARB_shader_ballot: no ballot path to test";
+        else if (!ballot)
+            GTEST_SKIP() << "the GL has no GL_ARB_shader_ballot: no ballot path to test";
     }
 };
 

@@ -1444,6 +1444,22 @@ TEST_F(TexturedQuads, RegionTexcoordsFollowTheRegionInTexels)
 
 // The whole image as a region writes the very vertices of draw_texture, and
 // so the same pixels: by centre and size, and by transform.
+//
+// The background is cleared to a colour that 8 bits hold exactly: Mesa's
+// softpipe blends against a clear colour they do not hold in two ways.
+// Cleared to (0.2, 0.3, 0.4), green reads back as 76 in every frame, yet a
+// cleared pixel under an almost transparent black texel (alpha 3/255) comes
+// out 75 (76 x 252/255) in the context's first frame and 76 (76.5 x
+// 252/255, the unrounded 0.3) in every later one. With the cat the first
+// frame differs from every later one in 4,899 pixels by one step of green,
+// whether draw_texture or the region draws them; later frames all agree.
+// One draw call before the first clear, even of no vertices, gives the
+// first frame the later result; with blending off, or a clear colour of
+// whole 8-bit steps, all frames agree. The result thus depends on whether a
+// draw call ever preceded the clear, which neither GL state nor the
+// framebuffer's contents show: softpipe breaks the GL's rule that the same
+// command on the same state gives the same result. llvmpipe blends with 76
+// in every frame.
 TEST_F(TexturedQuads, WholeImageRegionIsExactlyDrawTexture)
 {
     std::string out;
@@ -1470,7 +1486,7 @@ TEST_F(TexturedQuads, WholeImageRegionIsExactlyDrawTexture)
             std::vector<TextureQuadVertex> written[2];
             Screen shown[2];
             for (int region = 0; region < 2; region++) {
-                glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+                glClearColor(51.0f / 255.0f, 77.0f / 255.0f, 102.0f / 255.0f, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT);
                 if (by_transform && region)
                     draw_texture_region_trans(t.texture, whole, turned, tint);
