@@ -156,14 +156,16 @@ const ChainCase chain_cases[] = {
     {"sprite, quad, text in turn",
      {SPRITE, QUAD, TEXT_SANS, SPRITE, QUAD, TEXT_SANS, SPRITE, QUAD, TEXT_SANS, SPRITE, QUAD,
       TEXT_SANS},
-     0, 12},
+     0,
+     12},
     // The textured batch submits itself when its slots run out (at item 1),
     // and text when its font changes (items 4 and 7): both before they
     // reserve. Nine changes of primitive, those three, and the last batch.
     {"slots running out and fonts changing",
      {SPRITE, SPRITE, QUAD, TEXT_SANS, TEXT_BOLD, SPRITE, TEXT_BOLD, TEXT_SANS, QUAD, SPRITE,
       SPRITE, QUAD},
-     -1, 11},
+     -1,
+     11},
 };
 
 // Draws the chain's items in one frame, each sprite with a texture of its
@@ -179,8 +181,7 @@ size_t draw_chain(const ChainCase& c, Font* sans, Font* bold)
         draw_texture(textures[(size_t)i], vec2{50.0f, 50.0f}, vec2{4.0f, 4.0f},
                      vec4{0.2f, 0.2f, 0.2f, 1.0f});
     for (size_t k = 0; k < c.items.size(); k++)
-        draw_item(c.items[k], (int)k, item_color((int)k), textures[(size_t)before + k], sans,
-                  bold);
+        draw_item(c.items[k], (int)k, item_color((int)k), textures[(size_t)before + k], sans, bold);
     flush();
     size_t draws = 0;
     for (const std::string& call : calls_named(trace_end(), {"glDrawArrays"}))
@@ -188,7 +189,10 @@ size_t draw_chain(const ChainCase& c, Font* sans, Font* bold)
     return draws;
 }
 
-Rgba at(const std::vector<Rgba>& frame, vec2 p) { return frame[(size_t)p.y * kWidth + (size_t)p.x]; }
+Rgba at(const std::vector<Rgba>& frame, vec2 p)
+{
+    return frame[(size_t)p.y * kWidth + (size_t)p.x];
+}
 
 TEST_F(View, CallOrderPutsEveryLaterCallOnTopWhateverDrewIt)
 {
@@ -212,8 +216,7 @@ TEST_F(View, BatchOrderKeepsCreationOrderAtFlush)
     // Where items k - 1 and k overlap, the one in the later batch lies on
     // top; within one batch the later call.
     for (size_t k = 0; k < c.items.size(); k++) {
-        const size_t top =
-            k > 0 && batch_rank(c.items[k - 1]) > batch_rank(c.items[k]) ? k - 1 : k;
+        const size_t top = k > 0 && batch_rank(c.items[k - 1]) > batch_rank(c.items[k]) ? k - 1 : k;
         EXPECT_EQ(rgba_text(at(frame, probe((int)k))), rgba_text(rgba8(item_color((int)top))))
             << "probe " << k;
     }
@@ -222,8 +225,9 @@ TEST_F(View, BatchOrderKeepsCreationOrderAtFlush)
 TEST(DrawOrder, ValuesOutsideTheEnumAbortWithTheirHint)
 {
     ProcessResult r = run_process({SCENARIO_PATH, "draw-order-out-of-range"});
-    expect_assertion_failure(r, "(order == DRAW_ORDER_BATCHES || order == DRAW_ORDER_CALLS) && "
-                                "\"order is not a DrawOrder\"",
+    expect_assertion_failure(r,
+                             "(order == DRAW_ORDER_BATCHES || order == DRAW_ORDER_CALLS) && "
+                             "\"order is not a DrawOrder\"",
                              "set_draw_order");
 }
 
@@ -354,8 +358,8 @@ TEST_F(View, EachBlendModeComputesItsFormulaOnColourAndAlpha)
     set_blend_mode(BLEND_ALPHA);
     const std::vector<Rgba> frame = read_frame();
     for (const Cell& c : cells) {
-        SCOPED_TRACE("mode " + std::to_string((int)c.mode) + " source " +
-                     rgba_text(rgba8(c.s)) + " over " + rgba_text(rgba8(c.d)));
+        SCOPED_TRACE("mode " + std::to_string((int)c.mode) + " source " + rgba_text(rgba8(c.s)) +
+                     " over " + rgba_text(rgba8(c.d)));
         // The 8-bit values the GL holds: the destination as stored.
         const Rgba stored_d = rgba8(c.d);
         const vec4 d = color8(stored_d.r, stored_d.g, stored_d.b, stored_d.a);
@@ -433,8 +437,8 @@ TEST_F(View, DrawTextureExTurnsTheRegionAboutItsOrigin)
         float rotation;
         vec2 origin;
     } cases[] = {
-        {0.0f, {0.0f, 0.0f}},      {pi / 2, {0.0f, 0.0f}},   {pi, {40.0f, 20.0f}},
-        {-pi / 4, {80.0f, 0.0f}},  {pi / 6, {13.0f, 31.0f}}, {3 * pi / 2, {80.0f, 40.0f}},
+        {0.0f, {0.0f, 0.0f}},     {pi / 2, {0.0f, 0.0f}},   {pi, {40.0f, 20.0f}},
+        {-pi / 4, {80.0f, 0.0f}}, {pi / 6, {13.0f, 31.0f}}, {3 * pi / 2, {80.0f, 40.0f}},
     };
     const vec2 pos = {400.0f, 300.0f};
     const vec2 size = {80.0f, 40.0f};
