@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built library into a temporary prefix, then builds and runs
 # the consumer project three ways: find_package of the installed package,
-# pkg-config, and add_subdirectory of the source tree.
+# pkg-config, and add_subdirectory of the source tree. The CMake builds copy
+# the assets beside the binary (batch2d_copy_assets) and run from there; the
+# pkg-config build has them copied by hand.
 set -euo pipefail
 build_dir="$1"
 source_dir="$(cd "$2" && pwd)"
@@ -16,7 +18,9 @@ cp "$tmp/prefix/share/batch2d/assets/"* "$tmp/run/assets/"
 echo "== find_package"
 cmake -S "$here" -B "$tmp/pkg" -DCMAKE_PREFIX_PATH="$tmp/prefix" >/dev/null
 cmake --build "$tmp/pkg" >/dev/null
-(cd "$tmp/run" && "$tmp/pkg/app")
+# The copy beside the binary is the installed assets, file for file.
+diff -r "$tmp/prefix/share/batch2d/assets" "$tmp/pkg/assets"
+(cd "$tmp/pkg" && ./app)
 
 echo "== pkg-config"
 export PKG_CONFIG_PATH="$tmp/prefix/lib/pkgconfig"
@@ -33,5 +37,6 @@ if [ -n "$extra" ]; then
   echo "add_subdirectory builds more than the library:" $extra >&2
   exit 1
 fi
-cmake --build "$tmp/sub" -j "$(nproc)" >/dev/null
-(cd "$tmp/run" && "$tmp/sub/app")
+cmake --build "$tmp/sub" -j 5 >/dev/null
+diff -r "$source_dir/assets" "$tmp/sub/assets"
+(cd "$tmp/sub" && ./app)
