@@ -281,6 +281,29 @@ TEST(CameraView, PerspectiveKeepsItsMatricesWhateverTheZoomAndRotation)
     EXPECT_EQ(float_bits(turned->m, 32), float_bits(plain->m, 32));
 }
 
+TEST(CameraView, UpdateCameraSizeIsUpdateCameraForAnAreaOfThatSize)
+{
+    Window window = test_window();
+    resize_window(window, 640, 400);
+    for (float zoom : {1.0f, 2.0f}) {
+        SCOPED_TRACE(zoom);
+        Camera* from_window = create_camera(vec2{12.0f, -7.0f});
+        from_window->zoom = zoom;
+        from_window->rotation = zoom == 1.0f ? 0.0f : 0.4f;
+        update_camera(from_window, window);
+        Camera* from_size = create_camera(vec2{12.0f, -7.0f});
+        from_size->zoom = from_window->zoom;
+        from_size->rotation = from_window->rotation;
+        update_camera_size(from_size, 640, 400);
+        EXPECT_EQ(float_bits(from_size->m, 32), float_bits(from_window->m, 32));
+        // The pivot is the area's centre: it stays where the position puts it.
+        const vec2 centre =
+            through_matrices(from_size, vec2{320.0f - 12.0f, 200.0f + 7.0f}, 640, 400);
+        EXPECT_NEAR(centre.x, 320.0f, 1e-3);
+        EXPECT_NEAR(centre.y, 200.0f, 1e-3);
+    }
+}
+
 TEST(CameraView, WorldToScreenIsWhereTheMatricesDrawAndScreenToWorldItsInverse)
 {
     Window window = test_window();

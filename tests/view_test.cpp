@@ -222,6 +222,29 @@ TEST_F(View, BatchOrderKeepsCreationOrderAtFlush)
     }
 }
 
+TEST_F(View, FlushPendingSubmitsOnlyBatchesHoldingVerticesInCreationOrder)
+{
+    draw_text(sans, "I", vec2{10.0f, 10.0f}, item_color(0));
+    draw_quad(vec2{100.0f, 100.0f}, vec2{10.0f, 10.0f}, item_color(1));
+    const uint32_t quad_calls = quad_batch->stats.draw_calls;
+    trace_begin();
+    flush_pending();
+    const std::vector<std::string> calls =
+        calls_named(trace_end(), {"glUseProgram", "glDrawArrays"});
+    // Quads first (made first), then text; the empty textured batch not at all.
+    const std::vector<std::string> expected = {gl_call("glUseProgram", quad_batch->shader),
+                                               gl_call("glDrawArrays", GL_TRIANGLES, 0, 6),
+                                               gl_call("glUseProgram", 0u),
+                                               gl_call("glUseProgram", text_batch->shader),
+                                               gl_call("glDrawArrays", GL_TRIANGLES, 0, 6),
+                                               gl_call("glUseProgram", 0u)};
+    EXPECT_EQ(calls, expected);
+    // The counters go on: only flush resets them.
+    EXPECT_EQ(quad_batch->stats.draw_calls, quad_calls + 1);
+    EXPECT_EQ(quad_batch->vertex_count, 0u);
+    EXPECT_EQ(text_batch->vertex_count, 0u);
+}
+
 TEST(DrawOrder, ValuesOutsideTheEnumAbortWithTheirHint)
 {
     ProcessResult r = run_process({SCENARIO_PATH, "draw-order-out-of-range"});
