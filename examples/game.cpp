@@ -170,7 +170,7 @@ int main(int argc, char** argv)
             move = vec2{std::cos(t), std::sin(t * 0.7f)};
             cursor = vec2{500.0f + 110.0f * std::cos(t * 1.3f), 230.0f + 50.0f * std::sin(t)};
             firing = true;
-            zoom = 1.6f;
+            zoom = 1.5f + 0.3f * std::sin(t * 0.4f);
         } else {
             if (glfwGetKey(window, GLFW_KEY_A) == GLFW_PRESS ||
                 glfwGetKey(window, GLFW_KEY_LEFT) == GLFW_PRESS)
