@@ -118,11 +118,13 @@ typedef struct ScreenMapping {
     double zoom;
 } ScreenMapping;
 
+// Checked in each caller, so the report names the call that was made.
+#define assert_orthographic(camera)                                                                \
+    always_assert((camera) != NULL && (camera)->projection == CAMERA_ORTHOGRAPHIC &&               \
+                  "screen and world map through the orthographic projection only")
+
 static ScreenMapping screen_mapping(const Camera* camera, Window window)
 {
-    always_assert(camera != NULL);
-    always_assert(camera->projection == CAMERA_ORTHOGRAPHIC &&
-                  "screen and world map through the orthographic projection only");
     int width = 0;
     int height = 0;
     glfwGetWindowSize(window, &width, &height);
@@ -134,6 +136,7 @@ static ScreenMapping screen_mapping(const Camera* camera, Window window)
 
 vec2 world_to_screen(const Camera* camera, Window window, vec2 world)
 {
+    assert_orthographic(camera);
     const ScreenMapping s = screen_mapping(camera, window);
     const double x = ((double)world.x + (double)camera->position.x - s.cx) * s.zoom;
     const double y = ((double)world.y + (double)camera->position.y - s.cy) * s.zoom;
@@ -143,6 +146,7 @@ vec2 world_to_screen(const Camera* camera, Window window, vec2 world)
 
 vec2 screen_to_world(const Camera* camera, Window window, vec2 screen)
 {
+    assert_orthographic(camera);
     const ScreenMapping s = screen_mapping(camera, window);
     const double x = (double)screen.x - s.cx;
     const double y = (double)screen.y - s.cy;

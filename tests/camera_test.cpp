@@ -385,3 +385,12 @@ TEST(CameraView, UploadBeforeAnyUpdateAbortsWithItsHint)
                              "any update, was update_camera() called?\"",
                              "set_uniform_data");
 }
+
+TEST(CameraView, MappingThroughThePerspectiveCameraAbortsWithItsHint)
+{
+    ProcessResult r = run_process({SCENARIO_PATH, "screen-to-world-perspective"});
+    expect_assertion_failure(r,
+                             "(camera) != NULL && (camera)->projection == CAMERA_ORTHOGRAPHIC && "
+                             "\"screen and world map through the orthographic projection only\"",
+                             "screen_to_world");
+}

@@ -447,6 +447,14 @@ void use_camera_small_buffer(char**)
     use_camera(create_camera(vec2{0.0f, 0.0f}), window, create_uniform_buffer(64));
 }
 
+void screen_to_world_perspective(char**)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    camera->projection = CAMERA_PERSPECTIVE;
+    screen_to_world(camera, window, vec2{10.0f, 10.0f});
+}
+
 // The matrices of a camera no update has reached: all zero, drawing nothing.
 void upload_never_updated_camera(char**)
 {
@@ -517,6 +525,7 @@ const Scenario scenarios[] = {
     {"use-camera-before-window", 0, use_camera_before_window},
     {"use-camera-small-buffer", 0, use_camera_small_buffer},
     {"upload-never-updated-camera", 0, upload_never_updated_camera},
+    {"screen-to-world-perspective", 0, screen_to_world_perspective},
 };
 
 } // namespace
