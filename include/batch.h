@@ -5,7 +5,10 @@
 // a vertex array describing its layout. Its owner writes vertices straight
 // into the array through `vertex_ptr` and bumps `vertex_count`; there is no
 // append call. Every batch registers itself in the global `batches` list and
-// is never removed; `flush` submits all of them in creation order.
+// is never removed; `flush` submits all of them in creation order. Under
+// DRAW_ORDER_CALLS (set_draw_order) the reserve step also submits the other
+// batches first whenever drawing moves to another batch, so what is drawn
+// later lies on top whatever batch holds it.
 //
 // Lifecycle, for the owner of a batch:
 //   create_primitive_batch (or create_batch -> set shader -> batch_add_attrib
