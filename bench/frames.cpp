@@ -17,6 +17,10 @@
 // One frame: poll events, update camera and uniform buffer, clear, N draws,
 // flush, glFinish, swap. 30 warm-up frames, then 200 measured ones (fewer,
 // but at least 30, when 200 would take over 15 seconds).
+//
+// mixed-primitives: N is a run length, and every frame draws 3000 items,
+// sprites, coloured quads and one-glyph texts in turn, N of each, in call
+// order (one submission per run); its rate counts items.
 #include <glad/gl.h>
 
 #include <GLFW/glfw3.h>
@@ -60,7 +64,7 @@
 namespace
 {
 
-enum class Kind { Sprites, Tiny, Mixed, Quads, Demo, Unbatched, Text };
+enum class Kind { Sprites, Tiny, Mixed, Quads, Demo, Unbatched, Text, MixedPrimitives };
 
 struct WorkloadInfo {
     const char* name;
@@ -68,14 +72,17 @@ struct WorkloadInfo {
 };
 
 const WorkloadInfo workload_table[] = {
-    {"sprites", Kind::Sprites}, {"tiny", Kind::Tiny}, {"mixed", Kind::Mixed},
-    {"quads", Kind::Quads},     {"demo", Kind::Demo}, {"unbatched", Kind::Unbatched},
-    {"text", Kind::Text},
+    {"sprites", Kind::Sprites}, {"tiny", Kind::Tiny},
+    {"mixed", Kind::Mixed},     {"quads", Kind::Quads},
+    {"demo", Kind::Demo},       {"unbatched", Kind::Unbatched},
+    {"text", Kind::Text},       {"mixed-primitives", Kind::MixedPrimitives},
 };
 
 const int default_ns[] = {1000, 10000, 100000};
 const int demo_n = 32;
 const int mixed_textures = 16;
+const int mixed_primitive_runs[] = {1, 10, 100};
+const int mixed_primitive_items = 3000;
 
 // One run: a workload at one N, with its variant flags.
 struct Case {
@@ -230,6 +237,21 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
                 scene->font, &"0123456789" [text_word_glyphs - n % text_word_glyphs],
                 vec2 { 0.0f, 0.0f }, white);
         break;
+    case Kind::MixedPrimitives:
+        // Every run of another primitive is one submission in call order.
+        for (int i = 0; i < mixed_primitive_items; i++) {
+            float x = (float)(gen.next() % 768);
+            float y = (float)(gen.next() % 568);
+            switch (i / n % 3) {
+            case 0:
+                draw_texture(scene->textures[0], vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f},
+                             white);
+                break;
+            case 1: draw_quad(vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f}, quad_colour); break;
+            default: draw_text(scene->font, "A", vec2{x, y}, white); break;
+            }
+        }
+        break;
     }
     flush();
 }
@@ -378,6 +400,17 @@ int run_case(const Case& c, const Options& opt)
     scene.n = c.n;
     if (info->kind == Kind::Quads) {
         setup_quads();
+    } else if (info->kind == Kind::MixedPrimitives) {
+        if (c.n < 1)
+            return 1;
+        setup_quads();
+        setup_textures();
+        setup_text();
+        load_sprites(scene.textures, 1);
+        scene.font = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+        if (scene.font->fallback)
+            return 1;
+        set_draw_order(DRAW_ORDER_CALLS);
     } else if (info->kind == Kind::Text) {
         setup_text();
         scene.font = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
@@ -458,7 +491,8 @@ int run_case(const Case& c, const Options& opt)
         r.median_ms = median * 1e3;
         r.p10_ms = quantile(times, 0.1) * 1e3;
         r.p90_ms = quantile(times, 0.9) * 1e3;
-        r.sprites_per_s = (double)c.n / median;
+        const int items = info->kind == Kind::MixedPrimitives ? mixed_primitive_items : c.n;
+        r.sprites_per_s = (double)items / median;
         r.main_cpu_ms = (u1.cpu_s - u0.cpu_s) * 1e3 / measured;
         r.minflt_per_frame = (double)(u1.minflt - u0.minflt) / measured;
     }
@@ -622,6 +656,8 @@ std::vector<Case> full_run_order(const Options& opt)
         add("quads", n, PLAIN);
         add("text", n, PLAIN); // beside quads: their per-item costs are compared
     }
+    for (int run : mixed_primitive_runs)
+        add("mixed-primitives", run, PLAIN);
     add("demo", demo_n, PLAIN);
     if (extras) {
         add("demo", demo_n, PLAIN_FRAG);
@@ -635,7 +671,7 @@ int display_rank(const std::string& label)
     static const char* const order[] = {
         "sprites", "sprites+plainfrag", "sprites+switch", "sprites+mallopt", "mixed",
         "tiny",    "tiny+mallopt",      "unbatched",      "quads",           "text",
-        "demo",    "demo+plainfrag",    "demo+switch"};
+        "demo",    "demo+plainfrag",    "demo+switch",    "mixed-primitives"};
     for (int i = 0; i < (int)(sizeof order / sizeof order[0]); i++)
         if (label == order[i])
             return i;
@@ -647,7 +683,7 @@ int display_rank(const std::string& label)
     fprintf(stderr, "usage: bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]\n"
                     "                    [--switch-frag] [--frag-file PATH] [--verbose]\n"
                     "                    [--frames WARMUP,MEASURED] [WORKLOAD [N]]\n"
-                    "workloads: sprites tiny mixed quads demo unbatched text\n");
+                    "workloads: sprites tiny mixed quads demo unbatched text mixed-primitives\n");
     exit(2);
 }
 
@@ -729,6 +765,9 @@ int main(int argc, char** argv)
         cases.push_back(make_case(opt, opt.workload, opt.n));
     } else if (opt.workload == "demo") {
         cases.push_back(make_case(opt, opt.workload, demo_n));
+    } else if (opt.workload == "mixed-primitives") {
+        for (int run : mixed_primitive_runs)
+            cases.push_back(make_case(opt, opt.workload, run));
     } else {
         for (int n : default_ns)
             cases.push_back(make_case(opt, opt.workload, n));

@@ -2,10 +2,8 @@
 //
 // Tiles and the player come from one pixel-art sprite sheet, drawn cell by
 // cell with draw_texture_region and nearest filtering. The UI is coloured
-// quads. Batches are submitted in the order they were created, not in the
-// order of the calls: the coloured batch is made first here, so without the
-// flush_batch below the frame's last textured submission (the last tiles and
-// the player) would land on top of the UI. Arrow keys move the player.
+// quads. Drawn in call order: the UI, drawn last, lies on top although its
+// batch was made first, with no flush in between. Arrow keys move the player.
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
@@ -85,6 +83,7 @@ int main(int argc, char** argv)
     enable_debugging();
     setup_quads();
     setup_textures();
+    set_draw_order(DRAW_ORDER_CALLS);
     Camera* camera = create_camera(vec2{0.0f, 0.0f});
     UniformBuffer* ubo = create_uniform_buffer(sizeof(CameraMatrices));
     Texture sheet = make_sheet();
@@ -125,8 +124,6 @@ int main(int argc, char** argv)
         float player_w = facing_left ? -cell_w : cell_w;
         draw_texture_region(sheet, vec4{cell_w * 3, 0, player_w, cell_h}, player, vec2{48, 48},
                             vec4{1, 1, 1, 1});
-        // Everything textured so far goes out now, before the UI is drawn.
-        flush_batch(texture_quad_batch);
 
         // Layer 2: the UI, a status bar along the bottom with a health meter.
         draw_quad(vec2{400, 575}, vec2{800, 50}, vec4{0.1f, 0.1f, 0.15f, 1});

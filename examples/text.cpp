@@ -1,13 +1,13 @@
 // Text in two sizes over coloured panels: a score that changes every frame,
 // a kerned pair, Latin-1 words, text centred with measure_text, and what a
-// font file that cannot be loaded looks like. setup_text comes after
-// setup_quads, so the text batch submits last and lies on top; the panels are
-// flushed before the text, because a change of font submits the text drawn
-// so far at once, before the quads that the frame's flush would submit.
+// font file that cannot be loaded looks like. Drawn in call order: the text
+// drawn after a panel lies on it, whatever the fonts and whatever order the
+// batches were made in.
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
 
+#include "batch.h"
 #include "camera.h"
 #include "events.h"
 #include "example_frames.h"
@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     enable_debugging();
     setup_quads();
     setup_text();
+    set_draw_order(DRAW_ORDER_CALLS);
     Camera* camera = create_camera(vec2{0.0f, 0.0f});
     UniformBuffer* ubo = create_uniform_buffer(sizeof(CameraMatrices));
     Font* title = load_font(bold, 40);
@@ -47,7 +48,6 @@ int main(int argc, char** argv)
         // The panels under the text: a score panel and a translucent bar.
         draw_quad(vec2{400.0f, 80.0f}, vec2{440.0f, 90.0f}, vec4{0.2f, 0.25f, 0.4f, 1.0f});
         draw_quad(vec2{400.0f, 450.0f}, vec2{700.0f, 50.0f}, vec4{1.0f, 1.0f, 1.0f, 0.15f});
-        flush();
 
         // The score, centred on its panel.
         char score[64];

@@ -5,7 +5,10 @@
 // a vertex array describing its layout. Its owner writes vertices straight
 // into the array through `vertex_ptr` and bumps `vertex_count`; there is no
 // append call. Every batch registers itself in the global `batches` list and
-// is never removed; `flush` submits all of them in creation order.
+// is never removed; `flush` submits all of them in creation order. Under
+// DRAW_ORDER_CALLS (set_draw_order) the reserve step also submits the other
+// batches first whenever drawing moves to another batch, so what is drawn
+// later lies on top whatever batch holds it.
 //
 // Lifecycle, for the owner of a batch:
 //   create_primitive_batch (or create_batch -> set shader -> batch_add_attrib
@@ -49,6 +52,13 @@ struct RenderBatch {
     BatchFlushCallback flush_callback; // NULL for none
 };
 
+// When batches submit relative to each other.
+typedef enum DrawOrder {
+    DRAW_ORDER_BATCHES, // the default: every batch at flush, in creation order
+    DRAW_ORDER_CALLS,   // drawing into a batch first submits the others holding
+                        // vertices: a later call lies on top whatever drew it
+} DrawOrder;
+
 // Growable array of every batch ever created, in creation order.
 typedef struct BatchList {
     RenderBatch** data;
@@ -57,6 +67,11 @@ typedef struct BatchList {
 } BatchList;
 
 extern BatchList batches;
+
+// The order in effect, and under DRAW_ORDER_CALLS the batch drawn into last
+// (NULL right after set_draw_order); read by batch_reserve.
+extern DrawOrder batch_draw_order;
+extern RenderBatch* batch_last_drawn;
 
 // Creates and registers an empty batch of max_verts vertices of vert_size bytes.
 RenderBatch* create_batch(size_t vert_size, uint32_t max_verts);
@@ -86,14 +101,22 @@ inline bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add)
 }
 // Submits the batch (upload of the used bytes, one draw) and empties it.
 void flush_batch(RenderBatch* batch);
+// The call-order step of batch_reserve when it changes batch: submits every
+// other batch that holds vertices, in creation order, and makes `batch` the
+// last drawn. Out of line: it runs once per change of primitive.
+void batch_order_switch(RenderBatch* batch);
 // The one reserve step of every drawing path: submits the batch first when
 // n more vertices would reach its capacity, then hands out room for n
 // vertices (vertex_ptr and vertex_count move past them) and returns where
 // they start. The caller writes all n, vertex_size bytes apart, before
 // anything else can submit the batch. No shape may have more vertices than
-// fit in an empty batch.
+// fit in an empty batch. Under DRAW_ORDER_CALLS, drawing into another batch
+// than the last one first submits what the others hold (batch_order_switch),
+// so under that order only the last batch drawn into holds vertices.
 inline void* batch_reserve(RenderBatch* batch, uint32_t n)
 {
+    if (batch_draw_order == DRAW_ORDER_CALLS && batch != batch_last_drawn)
+        batch_order_switch(batch);
     if (batch_needs_flush(batch, n))
         flush_batch(batch);
     char* cursor = (char*)batch->vertex_ptr;
@@ -107,5 +130,8 @@ void flush(void);
 // ones and the stats' reset to flush: what state calls run first, so that
 // pending geometry is drawn with the state it was drawn under.
 void flush_pending(void);
+// Submits what is pending (flush_pending), then draws in `order` from the
+// call on; only the two enumerators are accepted.
+void set_draw_order(DrawOrder order);
 
 #endif

@@ -10,11 +10,14 @@
 void renderer_draw(uint32_t vao, int count);
 
 // How a fragment of colour s and alpha sa is written over the colour d and
-// alpha da already there.
+// alpha da already there. The default's alpha, sa*sa + da*(1-sa), is not
+// what compositing a render target needs (sa + da*(1-sa)); the window never
+// shows its alpha, so that matters off screen only.
 typedef enum BlendMode {
     BLEND_ALPHA,         // rgb s*sa + d*(1-sa), alpha sa*sa + da*(1-sa): create_window's
     BLEND_ADDITIVE,      // rgb s*sa + d, alpha da: light, particles
-    BLEND_MULTIPLY,      // rgb s*d + d*(1-sa), alpha da: shadows, tinting
+    BLEND_MULTIPLY,      // rgb s*d + d*(1-sa), alpha da: shadows, tinting; exact
+                         // for opaque and premultiplied sources, a shadow for black
     BLEND_PREMULTIPLIED, // rgb s + d*(1-sa), alpha sa + da*(1-sa): premultiplied images
     BLEND_NONE,          // rgb s, alpha sa: an opaque copy
 } BlendMode;

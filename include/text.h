@@ -5,13 +5,15 @@
 // pixel-exact.
 //
 // Text has a batch of its own, text_batch, made by setup_text after
-// create_window. Batches submit in creation order, so text drawn in the same
-// frame as quads lands on top only if setup_text ran after their set-up
-// calls (or after a flush). One submission carries glyphs of one font: the
-// batch submits early when the font changes or its vertices run out (416
-// glyphs). An early submission draws at once, under whatever the other
-// batches submit later in the frame: draw the text of one font together,
-// after the quads it must cover are flushed if it is not the last font.
+// create_window. One submission carries glyphs of one font: the batch
+// submits early when the font changes or its vertices run out (416 glyphs).
+// In call order (set_draw_order) text lies over what was drawn before it,
+// whatever the fonts. In the default batch order batches submit in creation
+// order, so text drawn in the same frame as quads lands on top only if
+// setup_text ran after their set-up calls (or after a flush), and an early
+// submission draws at once, under whatever the other batches submit later
+// in the frame: there, draw the text of one font together, after the quads
+// it must cover are flushed if it is not the last font.
 // The atlas is bound to texture unit 32, above the units of the
 // textured quads, so text never disturbs their slots.
 //

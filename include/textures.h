@@ -26,7 +26,7 @@
 // uniform binding 0, sampler array element i bound to unit i.
 //
 // Sprite sheets and atlases: draw_texture_region shows a rectangle of the
-// texture given in texels, from the size recorded when load_texture made it.
+// texture given in texels, from the size texture_size gives.
 //
 // Not here: deleting textures, mipmaps, caching by path.
 #ifndef BATCH2D_TEXTURES_H
@@ -76,8 +76,10 @@ typedef enum TextureFilter {
 Texture load_texture(const char* path);
 // The same from an encoded image in memory; label stands where the path does.
 Texture load_texture_from_memory(const unsigned char* bytes, size_t size, const char* label);
-// Width and height in texels (2x2 for the fallback), ready to pass as a size;
-// (0, 0) for a name that no load_texture call returned.
+// Width and height in texels (2x2 for the fallback), ready to pass as a size.
+// A texture made elsewhere with GL is asked for its level 0 once and kept
+// (so re-specifying its storage later is not seen); (0, 0) for a name that
+// is no texture or has no storage yet.
 vec2 texture_size(Texture texture);
 // Sets both filters of the texture; only the two enumerators are accepted.
 void set_texture_filter(Texture texture, TextureFilter filter);
@@ -100,10 +102,16 @@ void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec
 // draw_texture showing only `region` of the texture: x, y, width, height in
 // texels, y downwards from the image's first row, so (0, 0, w, h) of a w x h
 // image is all of it. A negative width or height shows the same rectangle
-// mirrored. The texture must come from load_texture: for any other name the
-// size is (0, 0) and the coordinates are not finite.
+// mirrored. For a name that is no texture the size is (0, 0) and the
+// coordinates are not finite.
 void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint);
 // draw_texture_trans showing only `region` of the texture, as above.
 void draw_texture_region_trans(Texture id, vec4 region, mat4 transform, vec4 tint);
+// `region` on a size.x by size.y quad turned by `rotation` radians
+// (clockwise on screen) about `origin`, a point of the quad in the units of
+// size from its top-left corner, which lands on pos: with origin size / 2
+// and rotation 0 this is draw_texture_region.
+void draw_texture_ex(Texture id, vec4 region, vec2 pos, vec2 size, float rotation, vec2 origin,
+                     vec4 tint);
 
 #endif

@@ -3,12 +3,15 @@
 
 #include <glad/gl.h>
 
+#include "always_assert.h"
 #include "gl_loaded.h"
 #include "renderer.h"
 #include "shaders.h"
 #include "slibs.h"
 
 BatchList batches = {NULL, 0, 0};
+DrawOrder batch_draw_order = DRAW_ORDER_BATCHES;
+RenderBatch* batch_last_drawn = NULL;
 
 RenderBatch* create_batch(size_t vert_size, uint32_t max_verts)
 {
@@ -95,4 +98,25 @@ void flush_pending(void)
     for (size_t i = 0; i < batches.size; i++)
         if (batches.data[i]->vertex_count > 0)
             flush_batch(batches.data[i]);
+}
+
+void batch_order_switch(RenderBatch* batch)
+{
+    // Only the last batch drawn into can hold vertices here (or any, right
+    // after set_draw_order), so this submits at most what lies below the call.
+    for (size_t i = 0; i < batches.size; i++) {
+        RenderBatch* other = batches.data[i];
+        if (other != batch && other->vertex_count > 0)
+            flush_batch(other);
+    }
+    batch_last_drawn = batch;
+}
+
+void set_draw_order(DrawOrder order)
+{
+    always_assert((order == DRAW_ORDER_BATCHES || order == DRAW_ORDER_CALLS) &&
+                  "order is not a DrawOrder");
+    flush_pending();
+    batch_draw_order = order;
+    batch_last_drawn = NULL;
 }

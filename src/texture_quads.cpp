@@ -158,3 +158,14 @@ void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint
         mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
     draw_texture_region_trans(id, region, transform, tint);
 }
+
+void draw_texture_ex(Texture id, vec4 region, vec2 pos, vec2 size, float rotation, vec2 origin,
+                     vec4 tint)
+{
+    // The unit quad sized, moved so the origin sits at 0, turned, then placed.
+    mat4 transform = mat4Multiply(
+        mat4Multiply(mat4Scale(size.x, size.y, 1.0f),
+                     mat4Translate(size.x * 0.5f - origin.x, size.y * 0.5f - origin.y, 0.0f)),
+        mat4Multiply(mat4RotateZ(rotation), mat4Translate(pos.x, pos.y, 0.0f)));
+    draw_texture_region_trans(id, region, transform, tint);
+}

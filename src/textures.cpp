@@ -13,8 +13,9 @@
 #include "image_decode.h"
 #include "slibs.h"
 
-// Width and height of every texture load_texture made, indexed by its name,
-// so drawing a region needs no GL query; (0, 0) where none was recorded.
+// Width and height of every texture load_texture made, or texture_size
+// asked the GL for, indexed by its name, so drawing a region needs no GL
+// query; (0, 0) where none was recorded.
 typedef struct TextureSizes {
     vec2* data;
     size_t size;
@@ -34,9 +35,23 @@ static void allocate_storage(GLuint name, int width, int height)
 
 vec2 texture_size(Texture texture)
 {
-    if (texture < texture_sizes.size)
+    if (texture < texture_sizes.size && texture_sizes.data[texture].x != 0.0f)
         return texture_sizes.data[texture];
-    return vec2{0.0f, 0.0f};
+    // A texture the caller made with GL: its level 0, asked once and kept.
+    // glIsTexture first, so a name that is no texture makes no GL error;
+    // before the GL is loaded no name is a texture.
+    if (texture == 0 || !GLAD_GL_VERSION_1_0 || glIsTexture(texture) != GL_TRUE)
+        return vec2{0.0f, 0.0f};
+    GLint width = 0;
+    GLint height = 0;
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width <= 0 || height <= 0)
+        return vec2{0.0f, 0.0f}; // no storage yet: asked again next time
+    while (texture_sizes.size <= texture)
+        sl_append(&texture_sizes, vec2{0.0f, 0.0f});
+    texture_sizes.data[texture] = vec2{(float)width, (float)height};
+    return texture_sizes.data[texture];
 }
 
 void set_texture_filter(Texture texture, TextureFilter filter)

@@ -3,6 +3,8 @@
 
 #include <glad/gl.h>
 
+#include "always_assert.h"
+#include "camera_pending.h"
 #include "gl_loaded.h"
 #include "slibs.h"
 
@@ -19,5 +21,8 @@ UniformBuffer* create_uniform_buffer(size_t size)
 
 void set_uniform_data(UniformBuffer* buffer, void* data)
 {
+    // Zero matrices would draw nothing at all, with no other sign.
+    always_assert(!camera_never_updated(data) &&
+                  "data is a camera's matrices before any update, was update_camera() called?");
     glNamedBufferSubData(buffer->ubo, 0, (GLsizeiptr)buffer->size, data);
 }

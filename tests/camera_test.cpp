@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -11,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "batch.h"
 #include "camera.h"
+#include "quad.h"
 #include "support.h"
+#include "uniform_buffer.h"
 
 // Stands in for GLFW's framebuffer query so a test can make the framebuffer
 // differ from the window, as on a scaled display; otherwise passes through.
@@ -194,4 +198,199 @@ TEST(Camera, NullCameraAbortsOnTheAssertion)
 {
     ProcessResult r = run_process({SCENARIO_PATH, "update-null-camera"});
     expect_assertion_failure(r, "camera != NULL", "update_camera");
+}
+
+// --- zoom, rotation and the mapping between screen and world -------------------
+
+namespace
+{
+
+// Where the uploaded matrices put a world point at z = 0, in window
+// coordinates: projection * view, then the viewport of a window_w x window_h
+// window with y down.
+vec2 through_matrices(const Camera* camera, vec2 w, int window_w, int window_h)
+{
+    const float* v = reinterpret_cast<const float*>(&camera->m->view);
+    const float* p = reinterpret_cast<const float*>(&camera->m->projection);
+    const double in[4] = {w.x, w.y, 0.0, 1.0};
+    double eye[4] = {};
+    double clip[4] = {};
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            eye[r] += (double)v[c * 4 + r] * in[c];
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            clip[r] += (double)p[c * 4 + r] * eye[c];
+    return vec2{(float)((clip[0] / clip[3] + 1.0) * 0.5 * window_w),
+                (float)((1.0 - clip[1] / clip[3]) * 0.5 * window_h)};
+}
+
+struct ViewCase {
+    const char* name;
+    vec2 position;
+    float zoom, rotation;
+    vec2 world; // a point that lands on screen
+};
+
+const ViewCase view_cases[] = {
+    {"plain offset", {30.0f, -20.0f}, 1.0f, 0.0f, {250.0f, 330.0f}},
+    {"zoomed in about the centre", {0.0f, 0.0f}, 2.5f, 0.0f, {330.0f, 350.0f}},
+    {"zoomed out, moved", {-120.0f, 75.0f}, 0.5f, 0.0f, {-90.0f, 420.0f}},
+    {"quarter turn", {0.0f, 0.0f}, 1.0f, 1.5707964f, {300.0f, 250.0f}},
+    {"turned, zoomed, following a point",
+     {400.0f - 1234.5f, 300.0f - 987.25f},
+     1.75f,
+     -0.6f,
+     {1200.0f, 1010.0f}},
+    {"half turn, zoomed out", {15.0f, 5.0f}, 0.8f, 3.14159265f, {510.0f, 150.0f}},
+};
+
+} // namespace
+
+TEST(CameraView, ZoomOneAndRotationZeroKeepThePlainTranslationBitForBit)
+{
+    Window window = test_window();
+    Camera* camera = create_camera(vec2{30.0f, -20.5f});
+    EXPECT_EQ(camera->zoom, 1.0f);
+    EXPECT_EQ(camera->rotation, 0.0f);
+    camera->zoom = 3.0f;
+    camera->rotation = 0.5f;
+    update_camera(camera, window);
+    camera->zoom = 1.0f;
+    camera->rotation = 0.0f;
+    update_camera(camera, window);
+    std::vector<float> moved = kCameraView;
+    moved[12] = 30.0f;
+    moved[13] = -20.5f;
+    moved[14] = -3.0f;
+    EXPECT_EQ(float_bits(&camera->m->view, 16), float_bits(moved));
+    EXPECT_EQ(float_bits(&camera->m->projection, 16), float_bits(kCameraOrtho800x600));
+}
+
+TEST(CameraView, PerspectiveKeepsItsMatricesWhateverTheZoomAndRotation)
+{
+    Window window = test_window();
+    Camera* plain = create_camera(vec2{4.0f, -2.0f});
+    plain->projection = CAMERA_PERSPECTIVE;
+    update_camera(plain, window);
+    Camera* turned = create_camera(vec2{4.0f, -2.0f});
+    turned->projection = CAMERA_PERSPECTIVE;
+    turned->zoom = 2.0f;
+    turned->rotation = 0.75f;
+    update_camera(turned, window);
+    EXPECT_EQ(float_bits(turned->m, 32), float_bits(plain->m, 32));
+}
+
+TEST(CameraView, UpdateCameraSizeIsUpdateCameraForAnAreaOfThatSize)
+{
+    Window window = test_window();
+    resize_window(window, 640, 400);
+    for (float zoom : {1.0f, 2.0f}) {
+        SCOPED_TRACE(zoom);
+        Camera* from_window = create_camera(vec2{12.0f, -7.0f});
+        from_window->zoom = zoom;
+        from_window->rotation = zoom == 1.0f ? 0.0f : 0.4f;
+        update_camera(from_window, window);
+        Camera* from_size = create_camera(vec2{12.0f, -7.0f});
+        from_size->zoom = from_window->zoom;
+        from_size->rotation = from_window->rotation;
+        update_camera_size(from_size, 640, 400);
+        EXPECT_EQ(float_bits(from_size->m, 32), float_bits(from_window->m, 32));
+        // The pivot is the area's centre: it stays where the position puts it.
+        const vec2 centre =
+            through_matrices(from_size, vec2{320.0f - 12.0f, 200.0f + 7.0f}, 640, 400);
+        EXPECT_NEAR(centre.x, 320.0f, 1e-3);
+        EXPECT_NEAR(centre.y, 200.0f, 1e-3);
+    }
+}
+
+TEST(CameraView, WorldToScreenIsWhereTheMatricesDrawAndScreenToWorldItsInverse)
+{
+    Window window = test_window();
+    capture_stdout([] { setup_quads(); });
+    UniformBuffer* buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    for (const ViewCase& c : view_cases) {
+        SCOPED_TRACE(c.name);
+        Camera* camera = create_camera(c.position);
+        camera->zoom = c.zoom;
+        camera->rotation = c.rotation;
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        use_camera(camera, window, buffer);
+        // A quad of 6 screen pixels whatever the zoom, centred on the point.
+        const float side = 6.0f / c.zoom;
+        draw_quad(c.world, vec2{side, side}, vec4{0.2f, 0.8f, 0.4f, 1.0f});
+        flush();
+        glFinish();
+
+        const vec2 s = world_to_screen(camera, window, c.world);
+        const vec2 m = through_matrices(camera, c.world, 800, 600);
+        EXPECT_NEAR(s.x, m.x, 1e-3);
+        EXPECT_NEAR(s.y, m.y, 1e-3);
+        ASSERT_TRUE(s.x >= 4 && s.x < 796 && s.y >= 4 && s.y < 596) << s.x << "," << s.y;
+        EXPECT_EQ(read_pixel((int)s.x, (int)s.y), (Rgba{51, 204, 102, 255}));
+        EXPECT_EQ(read_pixel((int)s.x + 6, (int)s.y), (Rgba{0, 0, 0, 255}));
+
+        // Both ways, for points all over the window and beyond it.
+        for (vec2 p : {c.world, vec2{0.0f, 0.0f}, vec2{-350.5f, 1200.25f}, vec2{799.0f, 1.0f}}) {
+            const vec2 back = screen_to_world(camera, window, world_to_screen(camera, window, p));
+            EXPECT_NEAR(back.x, p.x, 1e-4);
+            EXPECT_NEAR(back.y, p.y, 1e-4);
+            const vec2 screen = {p.x * 0.5f + 100.0f, p.y * 0.25f + 50.0f};
+            const vec2 again =
+                world_to_screen(camera, window, screen_to_world(camera, window, screen));
+            // The world point between is a float: its rounding grows by the zoom.
+            EXPECT_NEAR(again.x, screen.x, 1e-4 * std::max(1.0f, c.zoom));
+            EXPECT_NEAR(again.y, screen.y, 1e-4 * std::max(1.0f, c.zoom));
+        }
+    }
+}
+
+// On a scaled display the framebuffer has more pixels than the window has
+// units: the mapping stays in window units, and the picture scales with it.
+TEST(CameraView, MappingStaysInWindowUnitsOnAScaledDisplay)
+{
+    fake_framebuffer_width = 1600;
+    fake_framebuffer_height = 1200;
+    Window window = test_window(); // its viewport is the framebuffer's 1600 x 1200
+    capture_stdout([] { setup_quads(); });
+    UniformBuffer* buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    Camera* camera = create_camera(vec2{-200.0f, 100.0f});
+    camera->zoom = 1.5f;
+    camera->rotation = 0.3f;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    use_camera(camera, window, buffer);
+    const vec2 world = {480.0f, 300.0f};
+    draw_quad(world, vec2{4.0f, 4.0f}, vec4{1.0f, 1.0f, 1.0f, 1.0f});
+    flush();
+    glFinish();
+    // The window's 800 x 600 units; two framebuffer pixels per unit. Only the
+    // bottom-left quarter of the 1600 x 1200 viewport is a real pixel.
+    const vec2 s = world_to_screen(camera, window, world);
+    ASSERT_TRUE(s.x < 390 && s.y > 310) << s.x << "," << s.y;
+    EXPECT_EQ(read_pixel((int)(2 * s.x), (int)(2 * s.y), 1200), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(read_pixel((int)(2 * s.x) + 14, (int)(2 * s.y), 1200), (Rgba{0, 0, 0, 255}));
+    const vec2 back = screen_to_world(camera, window, s);
+    EXPECT_NEAR(back.x, world.x, 1e-4);
+    EXPECT_NEAR(back.y, world.y, 1e-4);
+    fake_framebuffer_width = 0;
+}
+
+TEST(CameraView, UploadBeforeAnyUpdateAbortsWithItsHint)
+{
+    ProcessResult r = run_process({SCENARIO_PATH, "upload-never-updated-camera"});
+    expect_assertion_failure(r,
+                             "!camera_never_updated(data) && \"data is a camera's matrices before "
+                             "any update, was update_camera() called?\"",
+                             "set_uniform_data");
+}
+
+TEST(CameraView, MappingThroughThePerspectiveCameraAbortsWithItsHint)
+{
+    ProcessResult r = run_process({SCENARIO_PATH, "screen-to-world-perspective"});
+    expect_assertion_failure(r,
+                             "(camera) != NULL && (camera)->projection == CAMERA_ORTHOGRAPHIC && "
+                             "\"screen and world map through the orthographic projection only\"",
+                             "screen_to_world");
 }

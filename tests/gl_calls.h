@@ -34,6 +34,7 @@
     X(void, glGetShaderInfoLog, GLuint, GLsizei, GLsizei*, GLchar*) \
     X(void, glGetShaderiv, GLuint, GLenum, GLint*) \
     X(void, glGetTextureLevelParameteriv, GLuint, GLint, GLenum, GLint*) \
+    X(GLboolean, glIsTexture, GLuint) \
     X(void, glLinkProgram, GLuint) \
     X(void, glNamedBufferStorage, GLuint, GLsizeiptr, const void*, GLbitfield) \
     X(void, glNamedBufferSubData, GLuint, GLintptr, GLsizeiptr, const void*) \

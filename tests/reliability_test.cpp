@@ -544,6 +544,12 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         {{"compile-shader-text-before-window"}, no_gl, "compile_shader_text"},
         {{"load-shader-program-before-window"}, no_gl, "load_shader_program"},
         {{"enable-debugging-before-window"}, no_gl, "enable_debugging"},
+        {{"set-blend-mode-before-window"}, no_gl, "set_blend_mode"},
+        {{"use-camera-before-window"}, no_gl, "use_camera"},
+        {{"upload-never-updated-camera"},
+         "!camera_never_updated(data) && \"data is a camera's matrices before any update, was "
+         "update_camera() called?\"",
+         "set_uniform_data"},
         {{"draw-quad-into-batch", quad_size, "3"}, capacity, "batch_draw_quad"},
         {{"draw-quad-into-batch", "12", "600"},
          "batch->vertex_size >= sizeof(QuadVertex) && \"batch's vertices are smaller than a "

@@ -16,6 +16,7 @@
 #include "events.h"
 #include "init.h"
 #include "quad.h"
+#include "renderer.h"
 #include "shaders.h"
 #include "slibs.h"
 #include "support.h"
@@ -421,6 +422,46 @@ void load_image_measured(char** args)
     exit(0);
 }
 
+// --- view and state calls ----------------------------------------------------
+
+void draw_order_out_of_range(char**) { set_draw_order((DrawOrder)2); }
+
+void blend_mode_out_of_range(char**)
+{
+    quiet_window();
+    set_blend_mode((BlendMode)5);
+}
+
+void set_blend_mode_before_window(char**) { set_blend_mode(BLEND_ADDITIVE); }
+
+void use_camera_before_window(char**)
+{
+    UniformBuffer buffer = {sizeof(CameraMatrices), 0};
+    use_camera(create_camera(vec2{0.0f, 0.0f}), nullptr, &buffer);
+}
+
+void use_camera_small_buffer(char**)
+{
+    Window window = quiet_window();
+    use_camera(create_camera(vec2{0.0f, 0.0f}), window, create_uniform_buffer(64));
+}
+
+void screen_to_world_perspective(char**)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    camera->projection = CAMERA_PERSPECTIVE;
+    screen_to_world(camera, window, vec2{10.0f, 10.0f});
+}
+
+// The matrices of a camera no update has reached: all zero, drawing nothing.
+void upload_never_updated_camera(char**)
+{
+    quiet_window();
+    set_uniform_data(create_uniform_buffer(sizeof(CameraMatrices)),
+                     create_camera(vec2{0.0f, 0.0f})->m);
+}
+
 // The textured-quad set-up with whatever shader files ./assets holds.
 void setup_textures_here(char**)
 {
@@ -477,6 +518,13 @@ const Scenario scenarios[] = {
     {"load-image-bounded", 1, load_image_bounded},
     {"load-image-measured", 2, load_image_measured},
     {"setup-textures", 0, setup_textures_here},
+    {"draw-order-out-of-range", 0, draw_order_out_of_range},
+    {"blend-mode-out-of-range", 0, blend_mode_out_of_range},
+    {"set-blend-mode-before-window", 0, set_blend_mode_before_window},
+    {"use-camera-before-window", 0, use_camera_before_window},
+    {"use-camera-small-buffer", 0, use_camera_small_buffer},
+    {"upload-never-updated-camera", 0, upload_never_updated_camera},
+    {"screen-to-world-perspective", 0, screen_to_world_perspective},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -112,8 +113,8 @@ TEST(ExampleScreenshots, AreOpaque)
 {
     const TempDir scratch("batch2d-pictures-");
     const std::string dir = scratch.path.string();
-    for (const char* example :
-         {"coloured_quads", "rotating_texture", "perspective", "many_textures", "layers", "text"}) {
+    for (const char* example : {"coloured_quads", "rotating_texture", "perspective",
+                                "many_textures", "layers", "text", "game"}) {
         SCOPED_TRACE(example);
         const std::string png = dir + "/" + example + ".png";
         ProcessResult r = run_process(
@@ -126,8 +127,8 @@ TEST(ExampleScreenshots, AreOpaque)
     }
 }
 
-// The layers example flushes its tiles before the UI: the status bar lies
-// over the last tiles too, which the frame's final submission draws.
+// The layers example draws in call order: the status bar lies over the
+// tiles, the early submissions' and the last ones alike.
 TEST(ExampleScreenshots, LayersShowTheUiOverTheTiles)
 {
     const TempDir scratch("batch2d-pictures-");
@@ -145,4 +146,28 @@ TEST(ExampleScreenshots, LayersShowTheUiOverTheTiles)
     const Rgba grass = p.at(700, 530);
     EXPECT_EQ(grass.r, 60);
     EXPECT_EQ(grass.b, 60);
+}
+
+// The game draws its world through a camera that follows the player and
+// zooms, then its HUD through another, in call order with no flush between:
+// the HUD lies over the world, and the crosshair (drawn last) where the
+// laser sight ends, at the aim screen_to_world found.
+TEST(ExampleScreenshots, GameShowsTheHudOverTheWorldThroughItsOwnCamera)
+{
+    const TempDir scratch("batch2d-pictures-");
+    const std::string png = scratch.path.string() + "/game.png";
+    ProcessResult r = run_process({EXAMPLES_DIR "/game", "--frames", "90", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture p = read_png(png);
+    ASSERT_EQ(p.width, 800);
+    // The health bar, opaque, and the crosshair's white where the scripted
+    // cursor is on the last frame (t = 89 * 0.05).
+    EXPECT_EQ(p.at(600, 30), (Rgba{230, 51, 38, 255}));
+    const double t = 89 * 0.05;
+    const int cx = (int)std::floor(500.0 + 110.0 * std::cos(t * 1.3));
+    const int cy = (int)std::floor(230.0 + 50.0 * std::sin(t));
+    EXPECT_EQ(p.at(cx, cy), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(p.at(cx + 6, cy), (Rgba{255, 255, 255, 255}));
+    // The player in the middle of the window, whatever the zoom.
+    EXPECT_TRUE(near_rgb(p.at(397, 300), Rgba{60, 170, 230, 255}, 2)) << rgba_text(p.at(397, 300));
 }

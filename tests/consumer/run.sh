@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built library into a temporary prefix, then builds and runs
 # the consumer project three ways: find_package of the installed package,
-# pkg-config, and add_subdirectory of the source tree.
+# pkg-config, and add_subdirectory of the source tree. The CMake builds copy
+# the assets beside the binary (batch2d_copy_assets) and run from there; the
+# pkg-config build has them copied by hand.
 set -euo pipefail
 build_dir="$1"
 source_dir="$(cd "$2" && pwd)"
@@ -16,7 +18,9 @@ cp "$tmp/prefix/share/batch2d/assets/"* "$tmp/run/assets/"
 echo "== find_package"
 cmake -S "$here" -B "$tmp/pkg" -DCMAKE_PREFIX_PATH="$tmp/prefix" >/dev/null
 cmake --build "$tmp/pkg" >/dev/null
-(cd "$tmp/run" && "$tmp/pkg/app")
+# The copy beside the binary is the installed assets, file for file.
+diff -r "$tmp/prefix/share/batch2d/assets" "$tmp/pkg/assets"
+(cd "$tmp/pkg" && ./app)
 
 echo "== pkg-config"
 export PKG_CONFIG_PATH="$tmp/prefix/lib/pkgconfig"
@@ -32,9 +36,9 @@ not_library=(
   demo
   test_support window_size_fake scenario gl_trace
   vecmath_test window_test debug_test demo_test batch_test shaders_test slibs_test
-  uniform_buffer_test quad_test camera_test texture_test texture_shader_test text_test
+  uniform_buffer_test quad_test camera_test view_test texture_test texture_shader_test text_test
   screenshot_test reliability_test alloc_test
-  example_support coloured_quads rotating_texture perspective many_textures layers text
+  example_support coloured_quads rotating_texture perspective many_textures layers text game
   bench_frames bench_draw bench_frame_memory bench_vecmath
 )
 targets=$(cmake --build "$tmp/sub" --target help)
@@ -51,4 +55,5 @@ if [ -n "$extra" ]; then
   exit 1
 fi
 cmake --build "$tmp/sub" -j "${BATCH2D_JOBS:-$(nproc)}" >/dev/null
-(cd "$tmp/run" && "$tmp/sub/app")
+diff -r "$source_dir/assets" "$tmp/sub/assets"
+(cd "$tmp/sub" && ./app)
