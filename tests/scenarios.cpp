@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "batch.h"
 #include "camera.h"
@@ -17,6 +18,7 @@
 #include "init.h"
 #include "quad.h"
 #include "shaders.h"
+#include "shapes.h"
 #include "slibs.h"
 #include "support.h"
 #include "text.h"
@@ -130,6 +132,27 @@ void draw_text_before_setup(char**)
 {
     static Font font = {};
     draw_text(&font, "x", vec2{10.0f, 10.0f}, white);
+}
+
+// A shape named by the argument, drawn before setup_quads.
+void draw_shape_before_setup(char** args)
+{
+    const vec2 points[] = {{0, 0}, {10, 0}, {10, 10}};
+    const std::string shape = args[0];
+    if (shape == "line")
+        draw_line(points[0], points[1], 2.0f, white);
+    else if (shape == "polyline")
+        draw_polyline(points, 3, 2.0f, white, false);
+    else if (shape == "outline")
+        draw_rect_outline(points[1], points[2], 2.0f, white);
+    else if (shape == "triangle")
+        draw_triangle(points[0], points[1], points[2], white);
+    else if (shape == "polygon")
+        draw_polygon(points, 3, white);
+    else if (shape == "circle")
+        draw_circle(points[1], 5.0f, white);
+    else if (shape == "ring")
+        draw_ring(points[1], 2.0f, 5.0f, white);
 }
 
 void texture_filter_out_of_range(char**)
@@ -446,6 +469,7 @@ const Scenario scenarios[] = {
     {"draw-texture-region-before-setup", 0, draw_texture_region_before_setup},
     {"draw-texture-region-trans-before-setup", 0, draw_texture_region_trans_before_setup},
     {"draw-text-before-setup", 0, draw_text_before_setup},
+    {"draw-shape-before-setup", 1, draw_shape_before_setup},
     {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
     {"update-null-camera", 0, update_null_camera},
     {"load-texture-before-window", 0, load_texture_before_window},
