@@ -7,6 +7,7 @@
 // flush_batch below the frame's last textured submission (the last tiles and
 // the player) would land on top of the UI. Arrow keys move the player.
 #include <GLFW/glfw3.h>
+#include <stb/stb_image_write.h> // compiled by the library
 
 #include <cstdio>
 #include <cstdlib>
