@@ -151,7 +151,9 @@ void present_render_target(RenderTarget* target, Window window, PresentMode mode
     int fb_width = 0;
     int fb_height = 0;
     glfwGetFramebufferSize(window, &fb_width, &fb_height);
-    glClear(GL_COLOR_BUFFER_BIT);
+    GLfloat clear_colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
+    glClearNamedFramebufferfv(0, GL_COLOR, 0, clear_colour);
     if (fb_width <= 0 || fb_height <= 0)
         return;
     const Placement p = place(target, fb_width, fb_height, mode);

@@ -20,7 +20,7 @@
     X(void, glBlendFuncSeparate, GLenum, GLenum, GLenum, GLenum) \
     X(void, glBlitNamedFramebuffer, GLuint, GLuint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) \
     X(GLenum, glCheckNamedFramebufferStatus, GLuint, GLenum) \
-    X(void, glClear, GLbitfield) \
+    X(void, glClearNamedFramebufferfv, GLuint, GLenum, GLint, const GLfloat*) \
     X(void, glClearTexImage, GLuint, GLint, GLenum, GLenum, const void*) \
     X(void, glClipControl, GLenum, GLenum) \
     X(void, glCompileShader, GLuint) \
@@ -36,6 +36,7 @@
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \
+    X(void, glGetFloatv, GLenum, GLfloat*) \
     X(void, glGetIntegerv, GLenum, GLint*) \
     X(void, glGetProgramInfoLog, GLuint, GLsizei, GLsizei*, GLchar*) \
     X(void, glGetProgramiv, GLuint, GLenum, GLint*) \
