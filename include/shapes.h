@@ -23,10 +23,11 @@
 //
 // Polylines: each point is joined with a mitre (the outer edges extended to
 // meet) unless the mitre is longer than SHAPE_MITRE_LIMIT times the
-// thickness (turns sharper than about 29 degrees), where it is cut off with
-// a bevel. Ends are cut square at the end points. Repeated points are
-// skipped. A turn so sharp that the inner corner reaches past a neighbouring
-// segment's length folds over itself there (pixels covered twice).
+// thickness (segments meeting at less than about 29 degrees, a turn of more
+// than about 151), where it is cut off with a bevel. Ends are cut square
+// at the end points. Repeated points are skipped. A turn so sharp that the
+// inner corner reaches past a neighbouring segment's length folds over
+// itself there (pixels covered twice).
 //
 // Polygons are drawn as a fan from their first point: right for convex
 // polygons, and for any polygon whose every point the first one can see in
