@@ -25,9 +25,9 @@
 // meet) unless the mitre is longer than SHAPE_MITRE_LIMIT times the
 // thickness (segments meeting at less than about 29 degrees, a turn of more
 // than about 151), where it is cut off with a bevel. Ends are cut square
-// at the end points. Repeated points are skipped. A turn so sharp that the
-// inner corner reaches past a neighbouring segment's length folds over
-// itself there (pixels covered twice).
+// at the end points. Repeated points are skipped. Near a hairpin the inner
+// corner is kept within the shorter of its two segments (the join then
+// overlaps itself a little there rather than reach behind the points).
 //
 // Polygons are drawn as a fan from their first point: right for convex
 // polygons, and for any polygon whose every point the first one can see in

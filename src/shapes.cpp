@@ -126,7 +126,14 @@ Join join_at(const vec2* prev, vec2 p, const vec2* next, float half)
     const vec2 d0 = vec2Subtract(p, *prev);
     const vec2 d1 = vec2Subtract(*next, p);
     const float turn = d0.x * d1.y - d0.y * d1.x;
-    const float reach = half / c;
+    // Near a hairpin the inner corner lies far back along both segments:
+    // keep it within the shorter one, so the join never reaches past the
+    // points the line was given.
+    float reach = half / c;
+    const float along = sqrtf(1.0f - c * c);
+    const float shortest = fminf(vec2Length(d0), vec2Length(d1));
+    if (reach * along > shortest)
+        reach = shortest / along;
     j.bevel = true;
     if (turn > 0.0f) { // turning towards the left side: its corner is the inner one
         const vec2 inner = add_scaled(p, m, reach);

@@ -281,6 +281,24 @@ TEST_F(ShapeScene, JoinsAreMitredUpToTheLimitAndBevelledPastIt)
         EXPECT_EQ(at(x, 301), 0) << x;
 }
 
+// A hairpin's inner corner stays within its segments: nothing is drawn
+// behind the first point, where the exact corner would lie 150 px back.
+TEST_F(ShapeScene, HairpinJoinStaysWithinItsSegments)
+{
+    const vec2 hairpin[] = {{100, 400}, {160, 400}, {100, 404}};
+    draw_polyline(hairpin, 3, 10.0f, kWhite, false);
+    const std::vector<uint8_t> red = red_after_flush();
+    int behind = 0, drawn = 0;
+    for (int y = 350; y < 450; y++)
+        for (int x = 0; x < 200; x++) {
+            const bool lit = red[(size_t)y * kWidth + x] != 0;
+            behind += lit && x < 95;
+            drawn += lit;
+        }
+    EXPECT_EQ(behind, 0);
+    EXPECT_GT(drawn, 400);
+}
+
 // Shapes with more vertices than the batch holds go out in several
 // submissions, each of whole triangles, and are drawn entire and uniform.
 TEST_F(ShapeScene, ShapeLargerThanTheBatchIsSplitAndStaysWhole)
