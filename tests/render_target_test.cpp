@@ -119,6 +119,24 @@ TEST(RenderTarget, PictureDrawnIntoItIsUprightInTheTextureAndOnScreen)
     EXPECT_EQ(at(162, 130), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(at(102, 130), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(at(99, 99), (Rgba{128, 128, 128, 255}));
+
+    // Regions are in texels from the picture's top row, as in a loaded
+    // image: the top-right 16x8 is the blue quad, the bottom-right the
+    // green triangle's corner. Linear filtering can be chosen too.
+    set_texture_filter(target->texture, TEXTURE_FILTER_LINEAR);
+    GLint filter = 0;
+    glGetTextureParameteriv(target->texture, GL_TEXTURE_MAG_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR);
+    set_texture_filter(target->texture, TEXTURE_FILTER_NEAREST);
+    clear(0.5f, 0.5f, 0.5f, 1);
+    draw_texture_region(target->texture, vec4{48, 0, 16, 8}, vec2{408, 304}, vec2{16, 8},
+                        vec4{1, 1, 1, 1});
+    draw_texture_region(target->texture, vec4{48, 24, 16, 8}, vec2{408, 354}, vec2{16, 8},
+                        vec4{1, 1, 1, 1});
+    const std::vector<Rgba> regions = window_pixels(s.window);
+    EXPECT_EQ(regions[(size_t)304 * 800 + 408], (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(regions[(size_t)357 * 800 + 414], (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(regions[(size_t)351 * 800 + 401], (Rgba{0, 0, 0, 255}));
 }
 
 // Translucent layers drawn straight into the window with BLEND_ALPHA, and
