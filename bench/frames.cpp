@@ -52,14 +52,8 @@
 #include "textures.h"
 #include "uniform_buffer.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wsign-compare"
+// The library compiles the PNG writer.
 #include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -100,8 +94,12 @@ struct Case {
             s += "+plainfrag";
         if (switch_frag)
             s += "+switch";
-        if (!frag_file.empty())
-            s += "+" + frag_file.substr(frag_file.find_last_of('/') + 1);
+        if (!frag_file.empty()) {
+            // Appended in two steps: GCC 12 warns (-Wrestrict) about the
+            // temporary of "+" + substr falsely.
+            s += '+';
+            s += frag_file.substr(frag_file.find_last_of('/') + 1);
+        }
         if (mallopt)
             s += "+mallopt";
         return s;

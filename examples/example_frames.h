@@ -5,13 +5,12 @@
 #define BATCH2D_EXAMPLE_FRAMES_H
 
 #include <GLFW/glfw3.h>
-#include <stb/stb_image_write.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "init.h"
+#include "screenshot.h"
 
 struct ExampleRun {
     long frames_left = -1; // -1: no limit
@@ -35,18 +34,8 @@ inline bool example_frame_done(ExampleRun* run, Window window)
 {
     if (run->frames_left < 0 || --run->frames_left > 0)
         return !glfwWindowShouldClose(window);
-    if (run->screenshot != nullptr) {
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(window, &w, &h);
-        std::vector<unsigned char> pixels((size_t)w * h * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        // Blending applies to the framebuffer's alpha too, so it holds a mix
-        // of the drawn alphas, which the window never shows: save it opaque.
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 255;
-        stbi_flip_vertically_on_write(1); // GL rows run bottom-up
-        stbi_write_png(run->screenshot, w, h, 4, pixels.data(), w * 4);
-    }
+    if (run->screenshot != nullptr && !save_screenshot(window, run->screenshot))
+        exit(1);
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "gl_loaded.h"
 #include "image_decode.h"
 #include "slibs.h"
+#include "texture_sizes.h"
 
 // Width and height of every texture load_texture made, or texture_size
 // asked the GL for, indexed by its name, so drawing a region needs no GL
@@ -24,13 +25,18 @@ typedef struct TextureSizes {
 
 static TextureSizes texture_sizes = {NULL, 0, 0};
 
+void record_texture_size(uint32_t name, int width, int height)
+{
+    while (texture_sizes.size <= name)
+        sl_append(&texture_sizes, vec2{0.0f, 0.0f});
+    texture_sizes.data[name] = vec2{(float)width, (float)height};
+}
+
 // Allocates the texture's single RGBA8 level and records its size.
 static void allocate_storage(GLuint name, int width, int height)
 {
     glTextureStorage2D(name, 1, GL_RGBA8, width, height);
-    while (texture_sizes.size <= name)
-        sl_append(&texture_sizes, vec2{0.0f, 0.0f});
-    texture_sizes.data[name] = vec2{(float)width, (float)height};
+    record_texture_size(name, width, height);
 }
 
 vec2 texture_size(Texture texture)

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,8 @@
 #include "camera.h"
 #include "gl_trace.h"
 #include "quad.h"
+#include "render_target.h"
+#include "shapes.h"
 #include "support.h"
 #include "textures.h"
 #include "uniform_buffer.h"
@@ -45,12 +49,14 @@ thread_local bool armed = false;
 long own_allocations = 0;           // armed thread, outside GL and GLFW calls
 long driver_allocations = 0;        // armed thread, inside GL calls
 long window_system_allocations = 0; // armed thread, inside glfwGetWindowSize
+                                    // or glfwGetFramebufferSize
+thread_local int framebuffer_size_depth = 0;
 
 void note_allocation()
 {
     if (!armed)
         return;
-    if (inside_window_size_query())
+    if (inside_window_size_query() || framebuffer_size_depth > 0)
         window_system_allocations++;
     else if (trace_inside_gl_call())
         driver_allocations++;
@@ -113,6 +119,17 @@ extern "C" int posix_memalign(void** out, size_t alignment, size_t size) noexcep
         return ENOMEM;
     *out = block;
     return 0;
+}
+
+// GLFW's framebuffer-size query asks the X server, whose library allocates:
+// those allocations are the window system's, as glfwGetWindowSize's are.
+extern "C" void glfwGetFramebufferSize(GLFWwindow* window, int* width, int* height)
+{
+    using Fn = void (*)(GLFWwindow*, int*, int*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glfwGetFramebufferSize"));
+    framebuffer_size_depth++;
+    real(window, width, height);
+    framebuffer_size_depth--;
 }
 
 namespace
@@ -281,6 +298,54 @@ TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
     // reached it and were told apart.
     EXPECT_GT(driver_allocations, 0);
     EXPECT_GT(window_system_allocations, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Shapes of every kind (one of them larger than the batch) drawn into a
+// render target, which is then presented: the library allocates nothing.
+TEST(FrameAllocations, ShapesIntoARenderTargetAllocateNothing)
+{
+    Scene scene;
+    scene.window = test_window();
+    trace_install_wrappers();
+    setup_quads();
+    scene.camera = create_camera(vec2{0.0f, 0.0f});
+    scene.buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    RenderTarget* target = create_render_target(320, 180);
+    vec2 points[1200];
+    for (int i = 0; i < 1200; i++)
+        points[i] = vec2{160.0f + 80.0f * cosf(i * 0.00523f), 90.0f + 80.0f * sinf(i * 0.00523f)};
+    const vec4 colour = {0.2f, 0.7f, 0.9f, 0.5f};
+
+    auto frame = [&](bool count) {
+        glfwPollEvents();
+        Armed* armed_scope = count ? new Armed : nullptr;
+        begin_render_target(target);
+        update_camera_size(scene.camera, target->width, target->height);
+        set_uniform_data(scene.buffer, scene.camera->m);
+        draw_line(vec2{10, 10}, vec2{300, 170}, 3.0f, colour);
+        draw_polyline(points, 1200, 2.0f, colour, true); // more than a batch
+        draw_polygon(points, 600, colour);
+        draw_rect_outline(vec2{160, 90}, vec2{100, 60}, 4.0f, colour);
+        draw_triangle(vec2{0, 0}, vec2{40, 0}, vec2{0, 40}, colour);
+        draw_circle(vec2{60, 120}, 30.0f, colour);
+        draw_ring(vec2{250, 60}, 20.0f, 35.0f, colour);
+        end_render_target();
+        present_render_target(target, scene.window, PRESENT_INTEGER_SCALE);
+        window_to_target(target, scene.window, PRESENT_INTEGER_SCALE, vec2{400, 300});
+        delete armed_scope;
+        glFinish();
+        glfwSwapBuffers(scene.window);
+    };
+
+    for (int i = 0; i < 30; i++)
+        frame(false);
+    reset_counts();
+    for (int i = 0; i < 300; i++)
+        frame(true);
+
+    EXPECT_EQ(own_allocations, 0) << "allocations of the library in 300 frames";
+    EXPECT_GT(window_system_allocations, 0); // the size queries reached the counter
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

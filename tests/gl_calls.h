@@ -11,13 +11,21 @@
 // clang-format off
 #define GL_CALLS(X) \
     X(void, glAttachShader, GLuint, GLuint) \
+    X(void, glBindBuffer, GLenum, GLuint) \
     X(void, glBindBufferBase, GLenum, GLuint, GLuint) \
+    X(void, glBindFramebuffer, GLenum, GLuint) \
     X(void, glBindTextureUnit, GLuint, GLuint) \
     X(void, glBindVertexArray, GLuint) \
     X(void, glBlendFunc, GLenum, GLenum) \
     X(void, glBlendFuncSeparate, GLenum, GLenum, GLenum, GLenum) \
+    X(void, glBlitNamedFramebuffer, GLuint, GLuint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) \
+    X(GLenum, glCheckNamedFramebufferStatus, GLuint, GLenum) \
+    X(void, glClearNamedFramebufferfv, GLuint, GLenum, GLint, const GLfloat*) \
+    X(void, glClearTexImage, GLuint, GLint, GLenum, GLenum, const void*) \
+    X(void, glClipControl, GLenum, GLenum) \
     X(void, glCompileShader, GLuint) \
     X(void, glCreateBuffers, GLsizei, GLuint*) \
+    X(void, glCreateFramebuffers, GLsizei, GLuint*) \
     X(GLuint, glCreateProgram) \
     X(GLuint, glCreateShader, GLenum) \
     X(void, glCreateTextures, GLenum, GLsizei, GLuint*) \
@@ -28,16 +36,21 @@
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \
+    X(void, glGetFloatv, GLenum, GLfloat*) \
     X(void, glGetIntegerv, GLenum, GLint*) \
     X(void, glGetProgramInfoLog, GLuint, GLsizei, GLsizei*, GLchar*) \
     X(void, glGetProgramiv, GLuint, GLenum, GLint*) \
     X(void, glGetShaderInfoLog, GLuint, GLsizei, GLsizei*, GLchar*) \
     X(void, glGetShaderiv, GLuint, GLenum, GLint*) \
+    X(void, glGetTextureImage, GLuint, GLint, GLenum, GLenum, GLsizei, void*) \
     X(void, glGetTextureLevelParameteriv, GLuint, GLint, GLenum, GLint*) \
     X(GLboolean, glIsTexture, GLuint) \
     X(void, glLinkProgram, GLuint) \
     X(void, glNamedBufferStorage, GLuint, GLsizeiptr, const void*, GLbitfield) \
     X(void, glNamedBufferSubData, GLuint, GLintptr, GLsizeiptr, const void*) \
+    X(void, glNamedFramebufferTexture, GLuint, GLenum, GLuint, GLint) \
+    X(void, glPixelStorei, GLenum, GLint) \
+    X(void, glReadnPixels, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLsizei, void*) \
     X(void, glShaderSource, GLuint, GLsizei, const GLchar* const*, const GLint*) \
     X(void, glTextureParameteri, GLuint, GLenum, GLint) \
     X(void, glTextureStorage2D, GLuint, GLsizei, GLenum, GLsizei, GLsizei) \

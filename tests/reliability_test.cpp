@@ -550,6 +550,24 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
          "!camera_never_updated(data) && \"data is a camera's matrices before any update, was "
          "update_camera() called?\"",
          "set_uniform_data"},
+        {{"create-render-target-before-window"}, no_gl, "create_render_target"},
+        {{"begin-render-target-before-window"}, no_gl, "begin_render_target"},
+        {{"end-render-target-before-window"}, no_gl, "end_render_target"},
+        {{"present-render-target-before-window"}, no_gl, "present_render_target"},
+        {{"read-pixels-before-window"}, no_gl, "read_pixels"},
+        {{"save-screenshot-before-window"}, no_gl, "save_screenshot"},
+        {{"save-render-target-before-window"}, no_gl, "save_render_target"},
+        {{"begin-render-target-twice"},
+         "bound_target == NULL && \"a render target is bound already, call end_render_target() "
+         "first\"",
+         "begin_render_target"},
+        {{"end-render-target-unbound"},
+         "bound_target != NULL && \"no render target is bound, call begin_render_target() first\"",
+         "end_render_target"},
+        {{"present-inside-render-target"},
+         "bound_target == NULL && \"present_render_target() inside a render target, call "
+         "end_render_target() first\"",
+         "present_render_target"},
         {{"draw-quad-into-batch", quad_size, "3"}, capacity, "batch_draw_quad"},
         {{"draw-quad-into-batch", "12", "600"},
          "batch->vertex_size >= sizeof(QuadVertex) && \"batch's vertices are smaller than a "

@@ -3,6 +3,7 @@
 // output and status from outside. Scenarios that read files take them from
 // the working directory, where the test has written them.
 #include <GLFW/glfw3.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "batch.h"
 #include "camera.h"
@@ -17,7 +19,10 @@
 #include "init.h"
 #include "quad.h"
 #include "renderer.h"
+#include "render_target.h"
+#include "screenshot.h"
 #include "shaders.h"
+#include "shapes.h"
 #include "slibs.h"
 #include "support.h"
 #include "text.h"
@@ -132,6 +137,27 @@ void draw_text_before_setup(char**)
     draw_text(&font, "x", vec2{10.0f, 10.0f}, white);
 }
 
+// A shape named by the argument, drawn before setup_quads.
+void draw_shape_before_setup(char** args)
+{
+    const vec2 points[] = {{0, 0}, {10, 0}, {10, 10}};
+    const std::string shape = args[0];
+    if (shape == "line")
+        draw_line(points[0], points[1], 2.0f, white);
+    else if (shape == "polyline")
+        draw_polyline(points, 3, 2.0f, white, false);
+    else if (shape == "outline")
+        draw_rect_outline(points[1], points[2], 2.0f, white);
+    else if (shape == "triangle")
+        draw_triangle(points[0], points[1], points[2], white);
+    else if (shape == "polygon")
+        draw_polygon(points, 3, white);
+    else if (shape == "circle")
+        draw_circle(points[1], 5.0f, white);
+    else if (shape == "ring")
+        draw_ring(points[1], 2.0f, 5.0f, white);
+}
+
 void texture_filter_out_of_range(char**)
 {
     create_window(64, 48, "scenario");
@@ -180,6 +206,78 @@ void compile_shader_text_before_window(char**)
 void load_shader_program_before_window(char**) { load_shader_program(0); }
 
 void enable_debugging_before_window(char**) { enable_debugging(); }
+
+// Render targets and read-back before a window; a non-null target, so that
+// only the GL check can stop them.
+RenderTarget unmade_target = {1, 1, 4, 4};
+void create_render_target_before_window(char**) { create_render_target(4, 4); }
+void begin_render_target_before_window(char**) { begin_render_target(&unmade_target); }
+void end_render_target_before_window(char**) { end_render_target(); }
+void present_render_target_before_window(char**)
+{
+    present_render_target(&unmade_target, NULL, PRESENT_INTEGER_SCALE);
+}
+void read_pixels_before_window(char**)
+{
+    static unsigned char pixel[4];
+    read_pixels(NULL, pixel, sizeof pixel);
+}
+void save_screenshot_before_window(char**) { save_screenshot(NULL, "shot.png"); }
+void save_render_target_before_window(char**) { save_render_target(&unmade_target, "shot.png"); }
+
+// Render targets bound the wrong way round.
+void begin_render_target_twice(char**)
+{
+    quiet_window();
+    RenderTarget* target = create_render_target(8, 8);
+    begin_render_target(target);
+    begin_render_target(target);
+}
+void end_render_target_unbound(char**)
+{
+    quiet_window();
+    end_render_target();
+}
+void present_inside_render_target(char**)
+{
+    Window window = quiet_window();
+    RenderTarget* target = create_render_target(8, 8);
+    begin_render_target(target);
+    present_render_target(target, window, PRESENT_FIT);
+}
+
+// A target of WIDTH x HEIGHT, after the window's lines.
+void create_render_target_sized(char** args)
+{
+    quiet_window();
+    create_render_target(atoi(args[0]), atoi(args[1]));
+    exit(0);
+}
+
+// save_screenshot of a noisy window to PATH while files may grow to no more
+// than 2000 bytes: prints whether it succeeded.
+void save_screenshot_file_limit(char** args)
+{
+    Window window = quiet_window(200, 200);
+    capture_stdout([] { setup_quads(); });
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    UniformBuffer* buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    update_camera(camera, window);
+    set_uniform_data(buffer, camera->m);
+    unsigned seed = 1;
+    for (int y = 0; y < 200; y += 2)
+        for (int x = 0; x < 200; x += 2) {
+            seed = seed * 1103515245u + 12345u;
+            draw_quad(vec2{x + 1.0f, y + 1.0f}, vec2{2, 2},
+                      vec4{(seed >> 8 & 255) / 255.0f, (seed >> 16 & 255) / 255.0f,
+                           (seed >> 24) / 255.0f, 1.0f});
+        }
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit bound = {2000, 2000};
+    setrlimit(RLIMIT_FSIZE, &bound);
+    printf("saved: %d\n", save_screenshot(window, args[0]) ? 1 : 0);
+    exit(0);
+}
 
 // A batch of VERTEX_SIZE-byte vertices with room for MAX_VERTICES, made
 // textured (its data and flush callback) or not.
@@ -486,6 +584,7 @@ const Scenario scenarios[] = {
     {"draw-texture-region-before-setup", 0, draw_texture_region_before_setup},
     {"draw-texture-region-trans-before-setup", 0, draw_texture_region_trans_before_setup},
     {"draw-text-before-setup", 0, draw_text_before_setup},
+    {"draw-shape-before-setup", 1, draw_shape_before_setup},
     {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
     {"update-null-camera", 0, update_null_camera},
     {"load-texture-before-window", 0, load_texture_before_window},
@@ -500,6 +599,18 @@ const Scenario scenarios[] = {
     {"compile-shader-text-before-window", 0, compile_shader_text_before_window},
     {"load-shader-program-before-window", 0, load_shader_program_before_window},
     {"enable-debugging-before-window", 0, enable_debugging_before_window},
+    {"create-render-target-before-window", 0, create_render_target_before_window},
+    {"begin-render-target-before-window", 0, begin_render_target_before_window},
+    {"end-render-target-before-window", 0, end_render_target_before_window},
+    {"present-render-target-before-window", 0, present_render_target_before_window},
+    {"read-pixels-before-window", 0, read_pixels_before_window},
+    {"save-screenshot-before-window", 0, save_screenshot_before_window},
+    {"save-render-target-before-window", 0, save_render_target_before_window},
+    {"begin-render-target-twice", 0, begin_render_target_twice},
+    {"end-render-target-unbound", 0, end_render_target_unbound},
+    {"present-inside-render-target", 0, present_inside_render_target},
+    {"create-render-target", 2, create_render_target_sized},
+    {"save-screenshot-file-limit", 1, save_screenshot_file_limit},
     {"draw-quad-into-batch", 2, draw_quad_into_batch},
     {"draw-texture-into-batch", 2, draw_texture_into_batch},
     {"draw-texture-into-coloured-batch", 0, draw_texture_into_coloured_batch},

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "support.h"
@@ -170,4 +171,41 @@ TEST(ExampleScreenshots, GameShowsTheHudOverTheWorldThroughItsOwnCamera)
     EXPECT_EQ(p.at(cx + 6, cy), (Rgba{255, 255, 255, 255}));
     // The player in the middle of the window, whatever the zoom.
     EXPECT_TRUE(near_rgb(p.at(397, 300), Rgba{60, 170, 230, 255}, 2)) << rgba_text(p.at(397, 300));
+}
+
+// The pixel-art example presents its 320x180 target at scale 3 in its
+// 1024x640 window: every texel is a whole 3x3 block, the bars around are
+// one colour, and the picture is not.
+TEST(ExampleScreenshots, PixelArtShowsEveryTexelAsAWholeBlockInsideBars)
+{
+    const TempDir scratch("batch2d-pictures-");
+    const std::string png = scratch.path.string() + "/pixel_art.png";
+    ProcessResult r =
+        run_process({EXAMPLES_DIR "/pixel_art", "--frames", "2", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture p = read_png(png);
+    ASSERT_EQ(p.width, 1024);
+    ASSERT_EQ(p.height, 640);
+    EXPECT_EQ(count_translucent(p), 0u);
+    const int left = 32, top = 50, scale = 3;
+    const Rgba bar = p.at(0, 0);
+    size_t uneven_blocks = 0, wrong_bars = 0;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const bool inside =
+                x >= left && x < left + 320 * scale && y >= top && y < top + 180 * scale;
+            if (!inside) {
+                wrong_bars += p.at(x, y) != bar;
+                continue;
+            }
+            const Rgba c = p.at(x, y);
+            colours.insert((uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b);
+            const int bx = left + (x - left) / scale * scale;
+            const int by = top + (y - top) / scale * scale;
+            uneven_blocks += c != p.at(bx, by);
+        }
+    EXPECT_EQ(wrong_bars, 0u);
+    EXPECT_EQ(uneven_blocks, 0u);
+    EXPECT_GT(colours.size(), 20u);
 }

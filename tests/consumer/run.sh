@@ -36,9 +36,10 @@ not_library=(
   demo
   test_support window_size_fake scenario gl_trace
   vecmath_test window_test debug_test demo_test batch_test shaders_test slibs_test
-  uniform_buffer_test quad_test camera_test view_test texture_test texture_shader_test text_test
+  uniform_buffer_test quad_test shapes_test render_target_test read_back_test camera_test view_test
+  texture_test texture_shader_test text_test
   screenshot_test reliability_test alloc_test
-  example_support coloured_quads rotating_texture perspective many_textures layers text game
+  coloured_quads rotating_texture perspective many_textures layers text game pixel_art
   bench_frames bench_draw bench_frame_memory bench_vecmath
 )
 targets=$(cmake --build "$tmp/sub" --target help)

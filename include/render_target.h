@@ -1,0 +1,70 @@
+// render_target.h - drawing into offscreen textures, and presenting one in
+// the window pixel-perfect.
+//
+// A render target is a framebuffer with one RGBA8 colour texture. Between
+// begin_render_target and end_render_target every batch submission draws
+// into it; both calls first submit what is pending, so geometry goes where
+// it was drawn. Camera matrices for a target come from the camera calls:
+// update_camera_size(camera, target->width, target->height), then upload
+// them, as for the window.
+//
+// Upright: while a target is bound, window coordinates have their origin at
+// the top-left (glClipControl), so with the orthographic camera the
+// picture's top row is the texture's row 0, as in a loaded image.
+// draw_texture shows a target as it was drawn, and save_render_target
+// writes it top row first without flipping.
+//
+// Blending into a target: its alpha is kept with the colour, and a picture
+// composited through a target cleared to (0, 0, 0, 0) equals the same
+// drawing made directly when the colours drawn into the target are
+// premultiplied (rgb times alpha) and drawn with BLEND_PREMULTIPLIED, and the
+// target itself is drawn with BLEND_PREMULTIPLIED. Straight-alpha drawing
+// (BLEND_ALPHA) into a transparent target stores alpha squared, which
+// composites too light; into an opaque target (cleared with alpha 1) every
+// mode works as it does in the window.
+//
+// Targets keep their size and contents when the window is resized; they are
+// never freed. Set-up failures (a size <= 0 or beyond what the GL holds)
+// print one line and end the process with status -1 (255), as
+// create_window's do.
+#ifndef BATCH2D_RENDER_TARGET_H
+#define BATCH2D_RENDER_TARGET_H
+
+#include <stdint.h>
+
+#include "init.h"
+#include "textures.h"
+#include "vecmath.h"
+
+typedef struct RenderTarget {
+    uint32_t framebuffer; // GL framebuffer name
+    Texture texture;      // its colour: drawable by every textured call, nearest filtering at first
+    int width;            // in texels
+    int height;
+} RenderTarget;
+
+// How present_render_target places a target in the window.
+typedef enum PresentMode {
+    PRESENT_INTEGER_SCALE, // largest whole scale that fits (at least 1), nearest filtering
+    PRESENT_FIT,           // largest scale keeping the aspect ratio, linear filtering
+} PresentMode;
+
+// A target of width x height texels, cleared to (0, 0, 0, 0).
+RenderTarget* create_render_target(int width, int height);
+// Submits pending batches, then draws into the target with a viewport of
+// its size. Fails an assertion inside another begin_render_target.
+void begin_render_target(RenderTarget* target);
+// Submits pending batches, then draws into the window again, with the
+// viewport of its framebuffer size.
+void end_render_target(void);
+// Submits pending batches, clears the window with the clear colour, then
+// copies the target (alpha included, no blending) into it, centred and
+// scaled by `mode`: bars of the clear colour around. Outside any target.
+void present_render_target(RenderTarget* target, Window window, PresentMode mode);
+// A point in window coordinates (the cursor's) as texel coordinates of the
+// target presented with `mode`: floor() of it is the texel under the point;
+// values outside 0..width, 0..height lie in the bars. (-1, -1) while the
+// window has no area.
+vec2 window_to_target(RenderTarget* target, Window window, PresentMode mode, vec2 point);
+
+#endif

@@ -1,0 +1,31 @@
+// screenshot.h - pixels of the window or of a render target, in memory or
+// as PNG files.
+//
+// Every call first submits pending batches, so what was drawn is what is
+// read. Rows come top row first. Read-back does not depend on the caller's
+// pixel-pack state: alignment, row length, skips and the pixel-pack buffer
+// are set for the read and given back afterwards.
+//
+// PNG files are written through stb_image_write (the library compiles it;
+// its flip-on-write flag is set to 0 for every file) into a temporary file
+// in the same folder, then renamed over png_path: a file that cannot be
+// written completely leaves no file behind and none half-written. A failure
+// returns false and prints one line saying why.
+#ifndef BATCH2D_SCREENSHOT_H
+#define BATCH2D_SCREENSHOT_H
+
+#include <stddef.h>
+
+#include "init.h"
+#include "render_target.h"
+
+// The window's framebuffer as RGBA8, alpha 255 (the window shows none):
+// width * height * 4 bytes of its framebuffer size. False, with a line,
+// when size is smaller than that.
+bool read_pixels(Window window, unsigned char* rgba, size_t size);
+// The window's framebuffer as an opaque PNG file.
+bool save_screenshot(Window window, const char* png_path);
+// The target's texture as a PNG file, alpha as it holds it.
+bool save_render_target(RenderTarget* target, const char* png_path);
+
+#endif

@@ -1,0 +1,242 @@
+// Read-back and PNG files: rows top first, the caller's pack state neither
+// used nor changed, the size check, files read back through the library's
+// own decoder, and paths that cannot be written.
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "camera.h"
+#include "quad.h"
+#include "render_target.h"
+#include "screenshot.h"
+#include "support.h"
+#include "textures.h"
+#include "uniform_buffer.h"
+
+namespace
+{
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// A red square at the top-left, a green one at the bottom-left and a
+// half-transparent blue one, drawn over black.
+class ReadBack : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        window = test_window(kWidth, kHeight);
+        capture_stdout([] {
+            setup_quads();
+            setup_textures();
+        });
+        camera = create_camera(vec2{0.0f, 0.0f});
+        buffer = create_uniform_buffer(sizeof(CameraMatrices));
+        update_camera(camera, window);
+        set_uniform_data(buffer, camera->m);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_quad(vec2{10, 10}, vec2{20, 20}, vec4{1, 0, 0, 1});
+        draw_quad(vec2{10, 590}, vec2{20, 20}, vec4{0, 1, 0, 1});
+        draw_quad(vec2{400, 300}, vec2{20, 20}, vec4{0, 0, 1, 0.5f});
+    }
+
+    std::vector<Rgba> read() const
+    {
+        std::vector<Rgba> pixels((size_t)kWidth * kHeight);
+        EXPECT_TRUE(read_pixels(window, (unsigned char*)pixels.data(), pixels.size() * 4));
+        return pixels;
+    }
+
+    Window window = nullptr;
+    Camera* camera = nullptr;
+    UniformBuffer* buffer = nullptr;
+};
+
+Rgba at(const std::vector<Rgba>& pixels, int x, int y) { return pixels[(size_t)y * kWidth + x]; }
+
+std::set<std::string> listing(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The pixels of a PNG file through load_texture, row 0 first.
+TextureImage decoded(const std::string& path)
+{
+    Texture texture = 0;
+    const std::string out = capture_stdout([&] { texture = load_texture(path.c_str()); });
+    EXPECT_NE(out.find("Loaded successfully"), std::string::npos) << out;
+    return read_texture(texture);
+}
+
+} // namespace
+
+// Pending quads are submitted first; the top row comes first, and every
+// pixel is opaque although the framebuffer holds the blended alpha.
+TEST_F(ReadBack, ReadPixelsSubmitsPendingQuadsAndGivesTheTopRowFirstOpaque)
+{
+    EXPECT_GT(quad_batch->vertex_count, 0u);
+    const std::vector<Rgba> pixels = read();
+    EXPECT_EQ(quad_batch->vertex_count, 0u);
+    EXPECT_EQ(at(pixels, 5, 5), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(pixels, 5, 595), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(at(pixels, 400, 300), (Rgba{0, 0, 128, 255}));
+    EXPECT_EQ(at(pixels, 400, 100), (Rgba{0, 0, 0, 255}));
+    Rgba stored{};
+    glReadPixels(400, 300, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &stored);
+    EXPECT_NE(stored.a, 255); // what the opaque copy hides
+}
+
+// Whatever pack state the caller has set, the read gives the same pixels
+// and leaves that state as it was.
+TEST_F(ReadBack, ReadPixelsIgnoresTheCallersPackStateAndGivesItBack)
+{
+    const std::vector<Rgba> plain = read();
+    GLuint pack_buffer = 0;
+    glCreateBuffers(1, &pack_buffer);
+    glNamedBufferData(pack_buffer, 64, nullptr, GL_STREAM_READ);
+    struct Case {
+        const char* name;
+        GLenum parameter;
+        GLint value;
+    } cases[] = {
+        {"alignment 8", GL_PACK_ALIGNMENT, 8},
+        {"alignment 1", GL_PACK_ALIGNMENT, 1},
+        {"row length", GL_PACK_ROW_LENGTH, 1000},
+        {"skipped rows", GL_PACK_SKIP_ROWS, 5},
+        {"skipped pixels", GL_PACK_SKIP_PIXELS, 7},
+        {"pack buffer", GL_PIXEL_PACK_BUFFER_BINDING, (GLint)pack_buffer},
+    };
+    RenderTarget* target = nullptr;
+    capture_stdout([&] { target = create_render_target(16, 8); });
+    const TextureImage target_plain = read_texture(target->texture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.parameter == GL_PIXEL_PACK_BUFFER_BINDING)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffer);
+        else
+            glPixelStorei(c.parameter, c.value);
+        EXPECT_EQ(read(), plain);
+        const TempDir dir;
+        EXPECT_TRUE(save_render_target(target, dir.file("t.png").c_str()));
+        GLint now = -1;
+        glGetIntegerv(c.parameter, &now);
+        EXPECT_EQ(now, c.value);
+        // Back to the defaults for the next case (and for the decoder).
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        EXPECT_EQ(decoded(dir.file("t.png")).pixels, target_plain.pixels);
+    }
+}
+
+// A buffer smaller than the framebuffer is refused with one line and left untouched.
+TEST_F(ReadBack, ReadPixelsRefusesABufferTooSmall)
+{
+    const size_t needed = (size_t)kWidth * kHeight * 4;
+    std::vector<unsigned char> buffer(needed, 0xCD);
+    bool ok = true;
+    std::string out = capture_stdout([&] { ok = read_pixels(window, buffer.data(), needed - 1); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out, "[Screenshot] read_pixels: a buffer of 1919999 bytes for 800x600 pixels needs "
+                   "1920000\n");
+    EXPECT_EQ(buffer, std::vector<unsigned char>(needed, 0xCD));
+    out = capture_stdout([&] { ok = read_pixels(window, nullptr, needed); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out,
+              "[Screenshot] read_pixels: a buffer of 0 bytes for 800x600 pixels needs 1920000\n");
+}
+
+// The screenshot file holds exactly what read_pixels gives, and the target's
+// file exactly its texture, alpha included: both top row first.
+TEST_F(ReadBack, SavedFilesHoldTheWindowAndTheTargetTopRowFirst)
+{
+    const TempDir dir;
+    const std::string shot = dir.file("shot.png");
+    EXPECT_TRUE(save_screenshot(window, shot.c_str()));
+    const std::vector<Rgba> pixels = read();
+    const TextureImage image = decoded(shot);
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    EXPECT_EQ(0, memcmp(image.pixels.data(), pixels.data(), image.pixels.size()));
+
+    RenderTarget* target = nullptr;
+    capture_stdout([&] { target = create_render_target(40, 20); });
+    begin_render_target(target);
+    update_camera_size(camera, 40, 20);
+    set_uniform_data(buffer, camera->m);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_quad(vec2{5, 5}, vec2{10, 10}, vec4{1, 0, 0, 0.5f});
+    const std::string saved = dir.file("target.png");
+    EXPECT_TRUE(save_render_target(target, saved.c_str()));
+    end_render_target();
+    const TextureImage held = read_texture(target->texture);
+    const TextureImage written = decoded(saved);
+    EXPECT_EQ(written.pixels, held.pixels);
+    EXPECT_EQ(written.pixels[3], 64); // translucent, at the top-left
+    EXPECT_EQ(listing(dir.path.string()), (std::set<std::string>{"shot.png", "target.png"}));
+}
+
+// Paths that cannot be written: false, one line with the reason, no file
+// left behind (temporary ones included), an existing file untouched.
+TEST_F(ReadBack, UnwritablePathsReturnFalseWithOneLineAndLeaveNothing)
+{
+    const TempDir dir;
+    dir.write("plain", "a file");
+    std::filesystem::create_directory(dir.file("folder"));
+    struct Case {
+        std::string path, reason;
+    } cases[] = {
+        {dir.file("missing/shot.png"), "No such file or directory"},
+        {dir.file("plain/shot.png"), "Not a directory"},
+        {dir.file("folder"), "Is a directory"},
+        {"", "no path given"},
+        {dir.file(std::string(300, 'x') + ".png"), "File name too long"},
+    };
+    const std::set<std::string> before = listing(dir.path.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool ok = true;
+        const std::string out =
+            capture_stdout([&] { ok = save_screenshot(window, c.path.c_str()); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(out, "[Screenshot] Cannot write " + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(listing(dir.path.string()), before);
+    }
+    bool ok = true;
+    const std::string out = capture_stdout([&] { ok = save_screenshot(window, nullptr); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out, "[Screenshot] Cannot write (null): no path given\n");
+    EXPECT_EQ(std::filesystem::is_empty(dir.file("folder")), true);
+}
+
+// A file that cannot be written to the end (the process may not grow files
+// past 2000 bytes) is not half-written: the old file stays as it was.
+TEST(ReadBackFiles, FileCutShortLeavesTheOldOneIntact)
+{
+    const TempDir dir;
+    const std::string path = dir.write("shot.png", "old picture");
+    const ProcessResult r = run_process({SCENARIO_PATH, "save-screenshot-file-limit", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[Screenshot] Cannot write " + path + ": File too large\nsaved: 0\n");
+    std::ifstream file(path);
+    const std::string content((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "old picture");
+    EXPECT_EQ(listing(dir.path.string()), (std::set<std::string>{"shot.png"}));
+}
