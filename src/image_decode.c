@@ -17,7 +17,8 @@
 //   fails like any undecodable file.
 // - stb_image expands a palette index past the file's palette from its own
 //   uninitialised stack memory: every PLTE chunk of a palette image is handed
-//   over padded to 256 opaque black entries, so such an index gives black. A
+//   over padded to 256 opaque black entries, so such an index gives black
+//   (also behind the CgBI chunks the decoder accepts before IHDR). A
 //   tRNS chunk longer than the file's palette is refused, as the decoder
 //   would refuse it unpadded.
 // - stb_image takes a deflate distance code of 30 or 31 as distance 0 and
@@ -211,7 +212,10 @@ static Batch2dPng batch2d_scan_png(const unsigned char* bytes, size_t size)
             png.failure = "Corrupt PNG: a chunk runs past the end of the file (truncated?)";
             return png;
         }
-        if (first) {
+        if (first && type == BATCH2D_CHUNK('C', 'g', 'B', 'I')) {
+            // The decoder steps over any number of these (Apple's CgBI
+            // marker: raw deflate data) before IHDR, and so does the scan.
+        } else if (first) {
             // The decoder refuses a file that does not start with IHDR.
             if (type != BATCH2D_CHUNK('I', 'H', 'D', 'R'))
                 return png;
