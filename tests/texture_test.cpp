@@ -668,7 +668,7 @@ TEST_F(Images, PredictedDecodingPeakIsTheDecodersOwn)
         {"rgba adam7", encode_png(pattern(37, 23, RGBA, 8, true))},
         {"grey16 adam7", encode_png(pattern(37, 23, GREY, 16, true))},
         {"palette adam7", encode_png(pattern(37, 23, PALETTE, 8, true))},
-        {"palette behind CgBI", behind_cgbi(zero_png(300, 200, PALETTE, 8, false))},
+        {"palette behind CgBI", behind_cgbi(encode_png(pattern(37, 23, PALETTE)))},
         {"1-bit palette", zero_png(300, 200, PALETTE, 1, false)},
         {"1-bit palette adam7", zero_png(300, 200, PALETTE, 1, true)},
         {"2-bit grey adam7", zero_png(301, 199, GREY, 2, true)},
