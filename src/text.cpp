@@ -68,6 +68,7 @@ Font* load_font(const char* path, int pixel_height)
                atlas.glyphs_found, width, rows);
     else
         printf("[Font %d, %s] Failed to load font: %s\n", (int)name, path, reason);
+    fflush(stdout);
     return font;
 }
 

@@ -43,6 +43,7 @@ void set_texture_filter(Texture texture, TextureFilter filter)
 {
     always_assert((filter == TEXTURE_FILTER_LINEAR || filter == TEXTURE_FILTER_NEAREST) &&
                   "filter is not a TextureFilter");
+    assert_gl_loaded();
     const GLint value = filter == TEXTURE_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR;
     glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, value);
     glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, value);
@@ -107,11 +108,13 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
         batch2d_free_image(pixels);
         printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", (int)name, label,
                width, height, channels);
+        fflush(stdout);
     } else {
         set_parameters(name, GL_NEAREST);
         allocate_storage(name, 2, 2);
         glTextureSubImage2D(name, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, default_texture);
         printf("[Texture %d, %s] Failed to load image data: %s\n", (int)name, label, reason);
+        fflush(stdout);
     }
 }
 

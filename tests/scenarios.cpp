@@ -16,6 +16,7 @@
 #include "events.h"
 #include "init.h"
 #include "quad.h"
+#include "renderer.h"
 #include "shaders.h"
 #include "slibs.h"
 #include "support.h"
@@ -180,6 +181,14 @@ void compile_shader_text_before_window(char**)
 void load_shader_program_before_window(char**) { load_shader_program(0); }
 
 void enable_debugging_before_window(char**) { enable_debugging(); }
+
+void set_texture_filter_before_window(char**) { set_texture_filter(1, TEXTURE_FILTER_NEAREST); }
+
+void renderer_draw_before_window(char**) { renderer_draw(1, 6); }
+
+void set_blend_mode_before_window(char**) { set_blend_mode(BLEND_ADDITIVE); }
+
+void framebuffer_size_callback_before_window(char**) { framebuffer_size_callback(NULL, 64, 48); }
 
 // A batch of VERTEX_SIZE-byte vertices with room for MAX_VERTICES, made
 // textured (its data and flush callback) or not.
@@ -422,6 +431,32 @@ void load_image_measured(char** args)
     exit(0);
 }
 
+// Sets up as a program does (window, debug output, every primitive, an
+// image, a missing image, a font, one debug report), so that the library
+// prints lines of every kind, then creates the file MARKER and either exits
+// (MODE "exit") or waits to be killed (MODE "wait").
+void print_lines_then(char** args)
+{
+    create_window(64, 48, "scenario");
+    enable_debugging();
+    setup_quads();
+    setup_textures();
+    setup_text();
+    load_texture("assets/cat.png");
+    load_texture("missing.png");
+    load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 7,
+                         GL_DEBUG_SEVERITY_HIGH, -1, "the scenario's own report");
+    glFinish();
+    FILE* marker = fopen(args[0], "w");
+    if (marker == NULL || fclose(marker) != 0)
+        exit(2);
+    if (strcmp(args[1], "exit") == 0)
+        exit(0);
+    for (;;)
+        pause();
+}
+
 // The textured-quad set-up with whatever shader files ./assets holds.
 void setup_textures_here(char**)
 {
@@ -460,6 +495,10 @@ const Scenario scenarios[] = {
     {"compile-shader-text-before-window", 0, compile_shader_text_before_window},
     {"load-shader-program-before-window", 0, load_shader_program_before_window},
     {"enable-debugging-before-window", 0, enable_debugging_before_window},
+    {"set-texture-filter-before-window", 0, set_texture_filter_before_window},
+    {"renderer-draw-before-window", 0, renderer_draw_before_window},
+    {"set-blend-mode-before-window", 0, set_blend_mode_before_window},
+    {"framebuffer-size-callback-before-window", 0, framebuffer_size_callback_before_window},
     {"draw-quad-into-batch", 2, draw_quad_into_batch},
     {"draw-texture-into-batch", 2, draw_texture_into_batch},
     {"draw-texture-into-coloured-batch", 0, draw_texture_into_coloured_batch},
@@ -478,6 +517,7 @@ const Scenario scenarios[] = {
     {"load-image-bounded", 1, load_image_bounded},
     {"load-image-measured", 2, load_image_measured},
     {"setup-textures", 0, setup_textures_here},
+    {"print-lines-then", 2, print_lines_then},
 };
 
 } // namespace
