@@ -11,6 +11,7 @@
 // clang-format off
 #define GL_CALLS(X) \
     X(void, glAttachShader, GLuint, GLuint) \
+    X(void, glBindBuffer, GLenum, GLuint) \
     X(void, glBindBufferBase, GLenum, GLuint, GLuint) \
     X(void, glBindTextureUnit, GLuint, GLuint) \
     X(void, glBindVertexArray, GLuint) \
@@ -37,6 +38,7 @@
     X(void, glLinkProgram, GLuint) \
     X(void, glNamedBufferStorage, GLuint, GLsizeiptr, const void*, GLbitfield) \
     X(void, glNamedBufferSubData, GLuint, GLintptr, GLsizeiptr, const void*) \
+    X(void, glPixelStorei, GLenum, GLint) \
     X(void, glShaderSource, GLuint, GLsizei, const GLchar* const*, const GLint*) \
     X(void, glTextureParameteri, GLuint, GLenum, GLint) \
     X(void, glTextureStorage2D, GLuint, GLsizei, GLenum, GLsizei, GLsizei) \
