@@ -33,6 +33,9 @@
 #define FONT_MAX_PIXEL_HEIGHT 256
 // Largest font file load_font reads.
 #define FONT_MAX_FILE_BYTES (64u << 20)
+// Most bytes FreeType may hold for one load_font, on top of what it held
+// before (a WOFF table can inflate to gigabytes from a small file).
+#define FONT_MEMORY_BUDGET ((size_t)256 << 20)
 
 // One glyph in the atlas. Blank glyphs (the space) have no rectangle.
 typedef struct Glyph {

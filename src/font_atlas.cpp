@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 
 #include <math.h>
@@ -114,10 +115,91 @@ void box_font_atlas(int pixel_height, FontAtlas* out)
 // One rendered glyph before packing.
 struct GlyphImage {
     unsigned char* coverage; // width * height bytes, or NULL when blank
-    bool found;              // the font maps the code point to a glyph
+    bool found;              // drawn as its own glyph (or a blank space), not the box
 };
 
+// --- FreeType's memory, within a budget per load --------------------------
+
+// FreeType allocates through these: each block carries its size in front, so
+// that the bytes held are known, and an allocation that would take what one
+// load holds past FONT_MEMORY_BUDGET is refused (a WOFF file can claim a
+// table that inflates to gigabytes).
+#define FONT_BLOCK_HEADER 16
+
+struct FontMemory {
+    size_t held;       // bytes FreeType holds now
+    size_t load_start; // what it held when the current load began
+    bool refused;      // an allocation of this load passed the budget
+};
+
+static FontMemory font_memory = {0, 0, false};
+
+static bool font_memory_reserve(size_t more)
+{
+    const size_t load_held =
+        font_memory.held > font_memory.load_start ? font_memory.held - font_memory.load_start : 0;
+    if (more > FONT_MEMORY_BUDGET || load_held > FONT_MEMORY_BUDGET - more) {
+        font_memory.refused = true;
+        return false;
+    }
+    return true;
+}
+
+static size_t font_block_size(void* block)
+{
+    size_t size = 0;
+    memcpy(&size, (unsigned char*)block - FONT_BLOCK_HEADER, sizeof size);
+    return size;
+}
+
+static void* font_alloc(FT_Memory, long size)
+{
+    if (size <= 0 || !font_memory_reserve((size_t)size))
+        return NULL;
+    unsigned char* base = (unsigned char*)malloc((size_t)size + FONT_BLOCK_HEADER);
+    if (base == NULL)
+        return NULL;
+    const size_t bytes = (size_t)size;
+    memcpy(base, &bytes, sizeof bytes);
+    font_memory.held += bytes;
+    return base + FONT_BLOCK_HEADER;
+}
+
+static void font_free(FT_Memory, void* block)
+{
+    if (block == NULL)
+        return;
+    font_memory.held -= font_block_size(block);
+    free((unsigned char*)block - FONT_BLOCK_HEADER);
+}
+
+static void* font_realloc(FT_Memory memory, long, long new_size, void* block)
+{
+    if (block == NULL)
+        return font_alloc(memory, new_size);
+    const size_t old_size = font_block_size(block);
+    const size_t size = (size_t)new_size;
+    // Counted as if both blocks were held, as they are when the block moves.
+    if (new_size <= 0 || !font_memory_reserve(size))
+        return NULL;
+    unsigned char* base = (unsigned char*)realloc((unsigned char*)block - FONT_BLOCK_HEADER,
+                                                  size + FONT_BLOCK_HEADER);
+    if (base == NULL)
+        return NULL;
+    memcpy(base, &size, sizeof size);
+    font_memory.held = font_memory.held - old_size + size;
+    return base + FONT_BLOCK_HEADER;
+}
+
+static FT_MemoryRec_ font_memory_functions = {NULL, font_alloc, font_free, font_realloc};
+
 static FT_Library freetype = NULL;
+
+// The reason for a FreeType error, or the budget's when that is why.
+static const char* load_reason(FT_Error error)
+{
+    return font_memory.refused ? FONT_TOO_LARGE : freetype_reason(error);
+}
 
 // Copies the rendered bitmap of the face's glyph slot as 8-bit coverage.
 static const char* copy_bitmap(const FT_Bitmap* bitmap, unsigned char** out)
@@ -158,7 +240,7 @@ static const char* render_glyph(FT_Face face, FT_UInt index, int limit, Glyph* g
 {
     FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_DEFAULT);
     if (error != 0)
-        return freetype_reason(error);
+        return load_reason(error);
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_BBox box;
@@ -169,7 +251,7 @@ static const char* render_glyph(FT_Face face, FT_UInt index, int limit, Glyph* g
     if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
         error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
         if (error != 0)
-            return freetype_reason(error);
+            return load_reason(error);
     }
     if ((int)slot->bitmap.width > limit || (int)slot->bitmap.rows > limit)
         return "Glyph larger than 4 pixel heights";
@@ -214,12 +296,35 @@ static int pack(Glyph* glyphs, int width)
 
 static float round_pixels(FT_Pos v) { return roundf((float)v / 64.0f); }
 
+// A space or no-break space the font lacks is blank, never the box: it
+// advances as the other one does, or by a quarter of the em.
+static void blank_spaces(FT_Face face, FontAtlas* out, GlyphImage* images)
+{
+    const int space = font_glyph_slot(0x20);
+    const int no_break = font_glyph_slot(0xA0);
+    const int slots[2] = {space, no_break};
+    for (int slot : slots) {
+        if (images[slot].found)
+            continue;
+        const int other = slot == space ? no_break : space;
+        Glyph blank = {};
+        if (images[other].found)
+            blank.advance = out->metrics.glyphs[other].advance;
+        else
+            blank.advance = roundf((float)face->size->metrics.x_ppem / 4.0f);
+        free(images[slot].coverage);
+        images[slot].coverage = NULL;
+        images[slot].found = true;
+        out->metrics.glyphs[slot] = blank;
+    }
+}
+
 static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontAtlas* out,
                              GlyphImage* images)
 {
     FT_Error error = FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_height);
     if (error != 0)
-        return freetype_reason(error);
+        return load_reason(error);
     out->metrics.line_height = round_pixels(face->size->metrics.height);
     out->metrics.ascender = round_pixels(face->size->metrics.ascender);
     if (out->metrics.line_height <= 0.0f)
@@ -233,11 +338,24 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
             continue;
         const char* reason = render_glyph(face, indices[slot], limit, &out->metrics.glyphs[slot],
                                           &images[slot].coverage);
-        if (reason != NULL)
+        if (reason != NULL && font_memory.refused)
             return reason;
+        if (reason != NULL) {
+            // One broken glyph draws the box; the others are kept.
+            if (out->glyphs_failed++ == 0) {
+                out->first_failed = font_slot_code_point(slot);
+                out->first_failure = reason;
+            }
+            out->metrics.glyphs[slot] = Glyph{};
+            indices[slot] = 0;
+            continue;
+        }
         images[slot].found = true;
         out->glyphs_found++;
     }
+    if (out->glyphs_found == 0 && out->glyphs_failed > 0)
+        return out->first_failure;
+    blank_spaces(face, out, images);
 
     const BoxShape b = box_shape(pixel_height);
     out->metrics.glyphs[FONT_BOX_GLYPH] = box_glyph(b, 0, 0);
@@ -305,13 +423,17 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
     *out = FontAtlas{};
     *reason = NULL;
     if (freetype == NULL) {
-        FT_Error error = FT_Init_FreeType(&freetype);
+        FT_Error error = FT_New_Library(&font_memory_functions, &freetype);
+        if (error == 0)
+            FT_Add_Default_Modules(freetype);
         if (error != 0) {
             freetype = NULL;
             *reason = freetype_reason(error);
             return false;
         }
     }
+    font_memory.load_start = font_memory.held;
+    font_memory.refused = false;
     if (size > (size_t)FONT_MAX_FILE_BYTES) {
         *reason = FONT_FILE_TOO_LARGE;
         return false;
@@ -319,7 +441,7 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
     FT_Face face = NULL;
     FT_Error error = FT_New_Memory_Face(freetype, bytes, (FT_Long)size, 0, &face);
     if (error != 0) {
-        *reason = freetype_reason(error);
+        *reason = load_reason(error);
         return false;
     }
     GlyphImage images[FONT_GLYPHS] = {};

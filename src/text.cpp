@@ -72,6 +72,13 @@ Font* load_font(const char* path, int pixel_height)
     else
         printf("[Font %d, %s] Failed to load font: %s\n", (int)name, path, reason);
     fflush(stdout);
+    if (loaded && atlas.glyphs_failed > 0) {
+        printf("[Font %d, %s] Glyphs that failed to rasterise and draw the box: %d (first U+%04X: "
+               "%s)\n",
+               (int)name, path, atlas.glyphs_failed, (unsigned)atlas.first_failed,
+               atlas.first_failure);
+        fflush(stdout);
+    }
     return font;
 }
 

@@ -457,6 +457,19 @@ void print_lines_then(char** args)
         pause();
 }
 
+// Loads the font at PATH at 16 pixels, then prints whether it fell back and
+// the process's peak resident memory.
+void load_font_measured(char** args)
+{
+    quiet_window();
+    const Font* font = load_font(args[0], 16);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    printf("fallback: %d\n", font->fallback ? 1 : 0);
+    printf("peak resident: %ld kB\n", usage.ru_maxrss);
+    exit(0);
+}
+
 // The textured-quad set-up with whatever shader files ./assets holds.
 void setup_textures_here(char**)
 {
@@ -518,6 +531,7 @@ const Scenario scenarios[] = {
     {"load-image-measured", 2, load_image_measured},
     {"setup-textures", 0, setup_textures_here},
     {"print-lines-then", 2, print_lines_then},
+    {"load-font-measured", 1, load_font_measured},
 };
 
 } // namespace
