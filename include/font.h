@@ -47,6 +47,14 @@ typedef struct Glyph {
     vec2 uv0, uv1;     // the rectangle's top-left and bottom-right, normalised
 } Glyph;
 
+// Where a font's kerning comes from: the OpenType GPOS table (read by
+// shaping each pair, as text shaping would), the older kern table, or nowhere.
+typedef enum FontKerningSource {
+    FONT_KERNING_NONE,
+    FONT_KERNING_GPOS,
+    FONT_KERNING_KERN,
+} FontKerningSource;
+
 // What the rasteriser measures: the atlas image's size, the line metrics,
 // the glyphs and their kerning.
 typedef struct FontMetrics {
@@ -58,6 +66,8 @@ typedef struct FontMetrics {
     // FONT_GLYPHS x FONT_GLYPHS pen adjustments, [left slot][right slot];
     // NULL when the font has no kerning.
     float* kerning;
+    FontKerningSource kerning_source; // where kerning came from
+
 } FontMetrics;
 
 typedef struct Font {

@@ -4,7 +4,11 @@
 // from the installed DejaVu Sans by tests/make_fonts.py, so none is committed.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +32,38 @@ std::string make_font(const TempDir& dir, const std::string& kind)
 }
 
 int slot_of(char c) { return font_glyph_slot((uint8_t)c); }
+
+float kerning(const Font* font, char left, char right)
+{
+    return font->metrics.kerning == nullptr
+               ? 0.0f
+               : font->metrics.kerning[slot_of(left) * FONT_GLYPHS + slot_of(right)];
+}
+
+// FreeType's own kerning of the file, from its kern table, in whole pixels.
+struct KernReference {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+
+    KernReference(const std::string& path, int pixel_height)
+    {
+        EXPECT_EQ(FT_Init_FreeType(&library), 0);
+        EXPECT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+        EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_height), 0);
+    }
+    ~KernReference()
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    float operator()(uint32_t left, uint32_t right) const
+    {
+        FT_Vector k{0, 0};
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
+                       FT_KERNING_DEFAULT, &k);
+        return std::round((float)k.x / 64.0f);
+    }
+};
 
 bool same_rectangle(const Glyph& a, const Glyph& b)
 {
@@ -142,4 +178,61 @@ TEST_F(FontFiles, MissingSpacesAreBlankWithTheFontsOwnAdvance)
         const float a = font->metrics.glyphs[slot_of('a')].advance;
         EXPECT_EQ(measure_text((Font*)font, "a a").x, 2 * a + c.space_advance);
     }
+}
+
+// The same kerning cut two ways from DejaVu Sans: in GPOS alone (read by
+// shaping, as text shaping reads it) and in the kern table alone (as
+// FreeType's kerning call reads it). Both give FreeType's whole pixels of
+// the kern table for every pair, and the record says where they came from.
+TEST_F(FontFiles, KerningFromGposAndFromTheKernTableAgree)
+{
+    const std::string gpos = make_font(dir, "gpos-only");
+    const std::string kern = make_font(dir, "kern-only");
+    for (int pixel_height : {16, 40}) {
+        SCOPED_TRACE(pixel_height);
+        std::string out;
+        const Font* from_gpos = load(gpos, pixel_height, &out);
+        const Font* from_kern = load(kern, pixel_height, &out);
+        EXPECT_EQ(from_gpos->metrics.kerning_source, FONT_KERNING_GPOS);
+        EXPECT_EQ(from_kern->metrics.kerning_source, FONT_KERNING_KERN);
+        ASSERT_NE(from_gpos->metrics.kerning, nullptr);
+        ASSERT_NE(from_kern->metrics.kerning, nullptr);
+        const KernReference reference(kern, pixel_height);
+        int kerned = 0;
+        for (int left = 0; left < FONT_BOX_GLYPH; left++)
+            for (int right = 0; right < FONT_BOX_GLYPH; right++) {
+                const size_t at = (size_t)left * FONT_GLYPHS + (size_t)right;
+                const float want =
+                    reference(font_slot_code_point(left), font_slot_code_point(right));
+                ASSERT_EQ(from_kern->metrics.kerning[at], want) << left << " " << right;
+                ASSERT_EQ(from_gpos->metrics.kerning[at], want) << left << " " << right;
+                kerned += want != 0.0f;
+            }
+        EXPECT_GT(kerned, 100);
+        EXPECT_LT(kerning(from_gpos, 'A', 'V'), 0.0f);
+        EXPECT_EQ(measure_text((Font*)from_gpos, "AV").x, measure_text((Font*)from_kern, "AV").x);
+    }
+}
+
+// A kern table of 32 unsorted subtables of 10,920 pairs: FreeType's kerning
+// call searches every subtable for each of the 191 x 191 pairs (seconds a
+// load); read once per subtable, the load costs what a small font costs.
+// The one pair among the atlas's glyphs is found.
+TEST_F(FontFiles, UnsortedKernTableIsReadOncePerSubtable)
+{
+    const std::string path = make_font(dir, "unsorted-kern");
+    ASSERT_GT(std::filesystem::file_size(path), 2000000u);
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    const Font* font = load(path, 40, &out);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(font->fallback) << out;
+    EXPECT_EQ(font->metrics.kerning_source, FONT_KERNING_KERN);
+    const KernReference reference(path, 40);
+    EXPECT_EQ(kerning(font, 'A', 'V'), reference('A', 'V'));
+    EXPECT_LT(kerning(font, 'A', 'V'), 0.0f);
+    EXPECT_EQ(kerning(font, 'V', 'A'), 0.0f);
+    EXPECT_EQ(kerning(font, 'T', 'o'), 0.0f);
+    EXPECT_LT(seconds, 2.0); // loosely: the searches took over 5 s
 }
