@@ -5,15 +5,24 @@
 // nearest filtering: a glyph drawn 1:1 at an integer position shows exactly
 // the coverage FreeType rendered. A file that cannot be opened or is not a
 // font gives a fallback font of the same height whose every glyph is a
-// hollow box, and a line says why: failed text stays visible.
+// hollow box, and a line says why: failed text stays visible. So does one
+// FreeType would have to hold more than FONT_MEMORY_BUDGET for. A glyph
+// that fails to rasterise draws the box while the others are kept, and a
+// second line counts such glyphs. A font without a space (or no-break space)
+// glyph draws it blank, advancing as the other one does or, lacking both,
+// by a quarter of the em.
 //
 // The record is plain: the atlas texture and its metrics, per glyph its
 // rectangle, bearing and advance, and a kerning table when the font has one.
+// Kerning is read once, at load: from GPOS when the font kerns there (each
+// pair shaped by HarfBuzz, as text shaping would kern it), else from the
+// kern table; whole pixels rounded as FreeType rounds kerning. Drawing only
+// looks pairs up.
 // The rasteriser (src/font_atlas.h) fills the metrics with no GL involved
 // and depends on this header alone; load_font, with the GL upload, lives
 // with the text that draws fonts (src/text.cpp, text.h).
 //
-// Not here: shaping, right-to-left text, code points past U+00FF (they draw
+// Not here: shaping beyond pair kerning, right-to-left text, code points past U+00FF (they draw
 // the box), releasing fonts.
 #ifndef BATCH2D_FONT_H
 #define BATCH2D_FONT_H
