@@ -18,14 +18,20 @@ def stored(raw):
             + struct.pack(">I", zlib.adler32(raw)))
 
 
-def png(width, height, depth, colour_type, rows, palette=None, compress=zlib.compress):
-    out = b"\x89PNG\r\n\x1a\n"
+def png(width, height, depth, colour_type, rows, palette=None, compress=zlib.compress, before=b""):
+    out = b"\x89PNG\r\n\x1a\n" + before
     out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0))
     if palette:
         out += chunk(b"PLTE", palette)
     raw = b"".join(b"\x00" + r for r in rows)
     out += chunk(b"IDAT", compress(raw)) + chunk(b"IEND", b"")
     return out
+
+
+def cgbi(raw):
+    """Apple's CgBI variant: raw deflate data (one stored block), behind a CgBI
+    chunk before IHDR."""
+    return stored(raw)[2:-4]
 
 
 seeds = {
@@ -39,6 +45,9 @@ seeds = {
     # 355 bytes: one palette entry, indices 0 to 255.
     "palette-short-16x16.png": png(16, 16, 8, 3, [bytes(range(16 * r, 16 * r + 16)) for r in range(16)],
                                    palette=b"\x10\x20\x30", compress=stored),
+    # A palette of one entry, indices 0 to 3, behind a CgBI chunk.
+    "cgbi-palette-4x1.png": png(4, 1, 2, 3, [b"\x1b"], palette=b"\x10\x20\x30", compress=cgbi,
+                                before=chunk(b"CgBI", b"\x50\x00\x20\x02")),
 }
 out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus", "image")
 os.makedirs(out_dir, exist_ok=True)

@@ -5,15 +5,24 @@
 // nearest filtering: a glyph drawn 1:1 at an integer position shows exactly
 // the coverage FreeType rendered. A file that cannot be opened or is not a
 // font gives a fallback font of the same height whose every glyph is a
-// hollow box, and a line says why: failed text stays visible.
+// hollow box, and a line says why: failed text stays visible. So does one
+// FreeType would have to hold more than FONT_MEMORY_BUDGET for. A glyph
+// that fails to rasterise draws the box while the others are kept, and a
+// second line counts such glyphs. A font without a space (or no-break space)
+// glyph draws it blank, advancing as the other one does or, lacking both,
+// by a quarter of the em.
 //
 // The record is plain: the atlas texture and its metrics, per glyph its
 // rectangle, bearing and advance, and a kerning table when the font has one.
+// Kerning is read once, at load: from GPOS when the font kerns there (each
+// pair shaped by HarfBuzz, as text shaping would kern it), else from the
+// kern table; whole pixels rounded as FreeType rounds kerning. Drawing only
+// looks pairs up.
 // The rasteriser (src/font_atlas.h) fills the metrics with no GL involved
 // and depends on this header alone; load_font, with the GL upload, lives
 // with the text that draws fonts (src/text.cpp, text.h).
 //
-// Not here: shaping, right-to-left text, code points past U+00FF (they draw
+// Not here: shaping beyond pair kerning, right-to-left text, code points past U+00FF (they draw
 // the box), releasing fonts.
 #ifndef BATCH2D_FONT_H
 #define BATCH2D_FONT_H
@@ -33,6 +42,9 @@
 #define FONT_MAX_PIXEL_HEIGHT 256
 // Largest font file load_font reads.
 #define FONT_MAX_FILE_BYTES (64u << 20)
+// Most bytes FreeType may hold for one load_font, on top of what it held
+// before (a WOFF table can inflate to gigabytes from a small file).
+#define FONT_MEMORY_BUDGET ((size_t)256 << 20)
 
 // One glyph in the atlas. Blank glyphs (the space) have no rectangle.
 typedef struct Glyph {
@@ -43,6 +55,14 @@ typedef struct Glyph {
     float advance;     // pen movement to the next glyph
     vec2 uv0, uv1;     // the rectangle's top-left and bottom-right, normalised
 } Glyph;
+
+// Where a font's kerning comes from: the OpenType GPOS table (read by
+// shaping each pair, as text shaping would), the older kern table, or nowhere.
+typedef enum FontKerningSource {
+    FONT_KERNING_NONE,
+    FONT_KERNING_GPOS,
+    FONT_KERNING_KERN,
+} FontKerningSource;
 
 // What the rasteriser measures: the atlas image's size, the line metrics,
 // the glyphs and their kerning.
@@ -55,6 +75,8 @@ typedef struct FontMetrics {
     // FONT_GLYPHS x FONT_GLYPHS pen adjustments, [left slot][right slot];
     // NULL when the font has no kerning.
     float* kerning;
+    FontKerningSource kerning_source; // where kerning came from
+
 } FontMetrics;
 
 typedef struct Font {

@@ -1,7 +1,8 @@
 // GL debug output: one tagged line per report on standard output.
 //
 // Synchronous output is not enabled, so the driver may call the callback on a
-// thread of its own; it therefore touches nothing but one printf.
+// thread of its own; it therefore touches nothing but one printf and the
+// flush that puts its line out at once.
 #include <cstdio>
 
 #include "gl_loaded.h"
@@ -56,6 +57,7 @@ void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id, GLenum s
     (void)user_param;
     printf("[%s] %s (%s): %d, %s\n", source_text(source), type_text(type), severity_text(severity),
            (int)id, message);
+    fflush(stdout);
 }
 
 void enable_debugging(void)

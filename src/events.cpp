@@ -3,9 +3,12 @@
 
 #include <GLFW/glfw3.h>
 
+#include "gl_loaded.h"
+
 void framebuffer_size_callback(Window window, int width, int height)
 {
     (void)window;
+    assert_gl_loaded();
     glViewport(0, 0, width, height);
 }
 

@@ -4,11 +4,15 @@
 #define BATCH2D_FONT_ATLAS_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "font.h"
 
 // The reason for a font file over FONT_MAX_FILE_BYTES, read or in memory.
 #define FONT_FILE_TOO_LARGE "File larger than 64 MiB"
+// The reason for a font whose loading would have FreeType hold more than
+// FONT_MEMORY_BUDGET (font.h).
+#define FONT_TOO_LARGE "Font too large to load (over the 256 MiB FreeType budget)"
 
 // The CPU side of a font: the atlas image (one coverage byte per texel, rows
 // from the top, tightly packed), its glyphs, metrics and kerning.
@@ -16,7 +20,10 @@
 // kerning table is malloc'd (or NULL), and the caller owns it.
 struct FontAtlas {
     unsigned char* pixels; // malloc'd; the caller frees it after the upload
-    int glyphs_found;      // code points of the atlas the font itself has
+    int glyphs_found;      // code points of the atlas the font itself has, rasterised
+    int glyphs_failed;     // code points the font has whose glyph failed (drawn as the box)
+    uint32_t first_failed; // the first of them, and why
+    const char* first_failure;
     FontMetrics metrics;
 };
 

@@ -17,7 +17,8 @@
 //   fails like any undecodable file.
 // - stb_image expands a palette index past the file's palette from its own
 //   uninitialised stack memory: every PLTE chunk of a palette image is handed
-//   over padded to 256 opaque black entries, so such an index gives black. A
+//   over padded to 256 opaque black entries, so such an index gives black
+//   (also behind the CgBI chunks the decoder accepts before IHDR). A
 //   tRNS chunk longer than the file's palette is refused, as the decoder
 //   would refuse it unpadded.
 // - stb_image takes a deflate distance code of 30 or 31 as distance 0 and
@@ -211,7 +212,10 @@ static Batch2dPng batch2d_scan_png(const unsigned char* bytes, size_t size)
             png.failure = "Corrupt PNG: a chunk runs past the end of the file (truncated?)";
             return png;
         }
-        if (first) {
+        if (first && type == BATCH2D_CHUNK('C', 'g', 'B', 'I')) {
+            // The decoder steps over any number of these (Apple's CgBI
+            // marker: raw deflate data) before IHDR, and so does the scan.
+        } else if (first) {
             // The decoder refuses a file that does not start with IHDR.
             if (type != BATCH2D_CHUNK('I', 'H', 'D', 'R'))
                 return png;
@@ -367,6 +371,46 @@ static unsigned char* batch2d_pad_palettes(const unsigned char* bytes, size_t si
     }
 }
 
+#ifndef BATCH2D_TRUSTED_IMAGE_FORMATS
+// The reason for a file of a format this build leaves out, told by its magic
+// bytes; NULL when they name none (TGA has none: it stays unknown).
+static const char* batch2d_other_format(const unsigned char* bytes, size_t size)
+{
+    static const struct {
+        const char* magic;
+        size_t length;
+        const char* reason;
+    } formats[] = {
+        {"\xFF\xD8\xFF", 3, "Only PNG images are decoded (the file is JPEG)"},
+        {"GIF87a", 6, "Only PNG images are decoded (the file is GIF)"},
+        {"GIF89a", 6, "Only PNG images are decoded (the file is GIF)"},
+        {"8BPS", 4, "Only PNG images are decoded (the file is PSD)"},
+        {"#?RADIANCE\n", 11, "Only PNG images are decoded (the file is HDR)"},
+        {"#?RGBE\n", 7, "Only PNG images are decoded (the file is HDR)"},
+        {"\x53\x80\xF6\x34", 4, "Only PNG images are decoded (the file is PIC)"},
+        {"P5\n", 3, "Only PNG images are decoded (the file is PGM)"},
+        {"P5 ", 3, "Only PNG images are decoded (the file is PGM)"},
+        {"P6\n", 3, "Only PNG images are decoded (the file is PPM)"},
+        {"P6 ", 3, "Only PNG images are decoded (the file is PPM)"},
+        {"II*\0", 4, "Only PNG images are decoded (the file is TIFF)"},
+        {"MM\0*", 4, "Only PNG images are decoded (the file is TIFF)"},
+        {"qoif", 4, "Only PNG images are decoded (the file is QOI)"},
+    };
+    for (size_t i = 0; i < sizeof formats / sizeof formats[0]; i++)
+        if (size >= formats[i].length && memcmp(bytes, formats[i].magic, formats[i].length) == 0)
+            return formats[i].reason;
+    // "BM" alone starts many a text: a BMP's info header has one of five sizes.
+    if (size >= 18 && bytes[0] == 'B' && bytes[1] == 'M' && bytes[15] == 0 && bytes[16] == 0 &&
+        bytes[17] == 0 &&
+        (bytes[14] == 12 || bytes[14] == 40 || bytes[14] == 56 || bytes[14] == 108 ||
+         bytes[14] == 124))
+        return "Only PNG images are decoded (the file is BMP)";
+    if (size >= 12 && memcmp(bytes, "RIFF", 4) == 0 && memcmp(bytes + 8, "WEBP", 4) == 0)
+        return "Only PNG images are decoded (the file is WebP)";
+    return NULL;
+}
+#endif
+
 unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int* width,
                                     int* height, int* channels, const char** reason)
 {
@@ -408,6 +452,13 @@ unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int
         }
     }
 
+#ifndef BATCH2D_TRUSTED_IMAGE_FORMATS
+    // The decoder would call these "not of any known type".
+    if (!batch2d_is_png(bytes, size) && batch2d_other_format(bytes, size) != NULL) {
+        *reason = batch2d_other_format(bytes, size);
+        return NULL;
+    }
+#endif
     batch2d_image_clear_failure_reason();
     unsigned char* pixels =
         stbi_load_from_memory(input, (int)input_size, width, height, channels, 4);

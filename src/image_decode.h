@@ -12,7 +12,8 @@
 // - Reasons that name the cause: a PNG that ends before its IEND chunk, or
 //   whose chunk runs past the end, is reported as such.
 // - PNG only, unless BATCH2D_TRUSTED_IMAGE_FORMATS is defined where
-//   image_decode.c is compiled (see there why).
+//   image_decode.c is compiled (see there why); a file of another format
+//   known by its magic bytes is refused with a reason that names it.
 //
 // Plain C that C++ can call, so a MemorySanitizer fuzz target builds the same
 // pair with the C library alone. One decode at a time (the counters are

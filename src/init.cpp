@@ -14,9 +14,11 @@ void init_gl(int major, int minor)
 {
     if (!glfwInit()) {
         printf("[GLFW] Failed to initialize\n");
+        fflush(stdout);
         exit(-1);
     }
     printf("[GLFW] Initialized successfully\n");
+    fflush(stdout);
 
     // Only these three hints: everything else keeps GLFW's defaults.
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, major);
@@ -31,6 +33,7 @@ void init_gl(int major, int minor)
     // it the failure, not a wrong line, is what a user sees. The line is
     // information only.
     printf("[OPENGL] Using OpenGL %d.%d\n", major, minor);
+    fflush(stdout);
     gl_initialized = true;
 }
 
@@ -42,19 +45,23 @@ Window create_window(int width, int height, const char* title)
     Window window = glfwCreateWindow(width, height, title, NULL, NULL);
     if (window == NULL) {
         printf("[GLFW] Failed to create window\n");
+        fflush(stdout);
         glfwTerminate();
         exit(-1);
     }
     printf("[GLFW] Window created successfully\n");
+    fflush(stdout);
 
     glfwMakeContextCurrent(window);
     glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
 
     if (gladLoadGL(glfwGetProcAddress) == 0) {
         printf("[GLAD] Failed to initialize\n");
+        fflush(stdout);
         exit(-1);
     }
     printf("[GLAD] Initialized successfully\n");
+    fflush(stdout);
 
     // The framebuffer's size, which on a scaled display is larger than the
     // window's; the callback keeps it up to date after that.

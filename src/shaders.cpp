@@ -36,9 +36,11 @@ uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
         char log[INFO_LOG_SIZE];
         glGetShaderInfoLog(id, INFO_LOG_SIZE, NULL, log);
         printf("[Shader %d, %s] Failed to compile: %s\n", (int)id, name, log);
+        fflush(stdout);
         exit(-1);
     }
     printf("[Shader %d, %s] Compiled successfully\n", (int)id, name);
+    fflush(stdout);
     return id;
 }
 
@@ -56,6 +58,7 @@ uint32_t compile_shader(const char* path, int32_t type)
         uint32_t id = glCreateShader((GLenum)type);
         printf("[Shader %d, %s] Failed to compile: the file holds a NUL byte at offset %zu\n",
                (int)id, path, (size_t)(nul - text.data));
+        fflush(stdout);
         exit(-1);
     }
     // NUL-terminate for GL, but let size count the text alone.
@@ -80,6 +83,7 @@ uint32_t load_shader_program(uint32_t shader, ...)
     for (size_t i = 0; i < shaders.size; i++) {
         glAttachShader(program, shaders.data[i]);
         printf("[Shader %d] Attached to program %d\n", (int)shaders.data[i], (int)program);
+        fflush(stdout);
     }
     glLinkProgram(program);
 
@@ -89,13 +93,16 @@ uint32_t load_shader_program(uint32_t shader, ...)
         char log[INFO_LOG_SIZE];
         glGetProgramInfoLog(program, INFO_LOG_SIZE, NULL, log);
         printf("[Program %d] Failed to link: %s\n", (int)program, log);
+        fflush(stdout);
         exit(-1);
     }
     printf("[Program %d] Linked successfully\n", (int)program);
+    fflush(stdout);
 
     for (size_t i = 0; i < shaders.size; i++) {
         glDeleteShader(shaders.data[i]);
         printf("[Shader %d] Deleted successfully\n", (int)shaders.data[i]);
+        fflush(stdout);
     }
     free(shaders.data);
     return program;

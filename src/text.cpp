@@ -10,6 +10,7 @@
 #include "always_assert.h"
 #include "font_atlas.h"
 #include "gl_loaded.h"
+#include "pixel_store.h"
 #include "slibs.h"
 
 static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
@@ -60,7 +61,9 @@ Font* load_font(const char* path, int pixel_height)
     glTextureStorage2D(name, 1, GL_R8, width, rows);
     // Rows are a power of two of at least 4 bytes: the default unpack
     // alignment of 4 holds.
+    const PixelStore store = pixel_store_begin(PIXEL_UNPACK, 4);
     glTextureSubImage2D(name, 0, 0, 0, width, rows, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels);
+    pixel_store_end(&store);
     free(atlas.pixels);
 
     if (loaded)
@@ -68,6 +71,14 @@ Font* load_font(const char* path, int pixel_height)
                atlas.glyphs_found, width, rows);
     else
         printf("[Font %d, %s] Failed to load font: %s\n", (int)name, path, reason);
+    fflush(stdout);
+    if (loaded && atlas.glyphs_failed > 0) {
+        printf("[Font %d, %s] Glyphs that failed to rasterise and draw the box: %d (first U+%04X: "
+               "%s)\n",
+               (int)name, path, atlas.glyphs_failed, (unsigned)atlas.first_failed,
+               atlas.first_failure);
+        fflush(stdout);
+    }
     return font;
 }
 

@@ -11,6 +11,7 @@
 #include "always_assert.h"
 #include "gl_loaded.h"
 #include "image_decode.h"
+#include "pixel_store.h"
 #include "slibs.h"
 #include "texture_sizes.h"
 
@@ -64,6 +65,7 @@ void set_texture_filter(Texture texture, TextureFilter filter)
 {
     always_assert((filter == TEXTURE_FILTER_LINEAR || filter == TEXTURE_FILTER_NEAREST) &&
                   "filter is not a TextureFilter");
+    assert_gl_loaded();
     const GLint value = filter == TEXTURE_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR;
     glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, value);
     glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, value);
@@ -75,6 +77,16 @@ static void set_parameters(GLuint name, GLint filter)
     glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, filter);
     glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+// Uploads width x height RGBA8 pixels, rows tightly packed, into level 0,
+// whatever unpack state the caller left.
+static void upload_rgba(GLuint name, int width, int height, const unsigned char* pixels)
+{
+    // RGBA8 rows are a multiple of 4 bytes: the GL's default alignment holds.
+    const PixelStore store = pixel_store_begin(PIXEL_UNPACK, 4);
+    glTextureSubImage2D(name, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    pixel_store_end(&store);
 }
 
 // Fills texture `name` from encoded image bytes, or with the fallback when
@@ -124,15 +136,17 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
     }
 
     if (pixels != NULL) {
-        glTextureSubImage2D(name, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        upload_rgba(name, width, height, pixels);
         batch2d_free_image(pixels);
         printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", (int)name, label,
                width, height, channels);
+        fflush(stdout);
     } else {
         set_parameters(name, GL_NEAREST);
         allocate_storage(name, 2, 2);
-        glTextureSubImage2D(name, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, default_texture);
+        upload_rgba(name, 2, 2, default_texture);
         printf("[Texture %d, %s] Failed to load image data: %s\n", (int)name, label, reason);
+        fflush(stdout);
     }
 }
 

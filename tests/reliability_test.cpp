@@ -4,7 +4,10 @@
 // Also proves the suite's GL-error guard (support_window.h) really fails a test.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -308,10 +311,12 @@ TEST_F(BadImages, FilesItCannotDecodeGetTheCheckerboardAndTheirReason)
         std::string path;
         std::string reason;
     } cases[] = {
-        {"jpeg", dir.write("photo.jpg", jpeg), unknown},
-        {"truncated jpeg", dir.write("cut.jpg", jpeg.substr(0, jpeg.size() / 2)), unknown},
-        {"bmp", dir.write("image.bmp", bmp_2x2()), unknown},
-        {"gif", dir.write("image.gif", gif_1x1()), unknown},
+        {"jpeg", dir.write("photo.jpg", jpeg), "Only PNG images are decoded (the file is JPEG)"},
+        {"truncated jpeg", dir.write("cut.jpg", jpeg.substr(0, jpeg.size() / 2)),
+         "Only PNG images are decoded (the file is JPEG)"},
+        {"bmp", dir.write("image.bmp", bmp_2x2()), "Only PNG images are decoded (the file is BMP)"},
+        {"gif", dir.write("image.gif", gif_1x1()), "Only PNG images are decoded (the file is GIF)"},
+        // No magic bytes: the decoder's own reason.
         {"tga", dir.write("image.tga", tga_2x2()), unknown},
         // Only regular files are decoded.
         {"directory", dir.file("folder.png"), "Not a regular file"},
@@ -568,6 +573,9 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
          "bound_target == NULL && \"present_render_target() inside a render target, call "
          "end_render_target() first\"",
          "present_render_target"},
+        {{"set-texture-filter-before-window"}, no_gl, "set_texture_filter"},
+        {{"renderer-draw-before-window"}, no_gl, "renderer_draw"},
+        {{"framebuffer-size-callback-before-window"}, no_gl, "framebuffer_size_callback"},
         {{"draw-quad-into-batch", quad_size, "3"}, capacity, "batch_draw_quad"},
         {{"draw-quad-into-batch", "12", "600"},
          "batch->vertex_size >= sizeof(QuadVertex) && \"batch's vertices are smaller than a "
@@ -888,4 +896,59 @@ TEST_F(Scene, ManyFramesOfTexturedQuadsKeepResidentMemoryFlat)
     // At the default count, a third of a byte kept per quad would show (ten
     // bytes per draw call, 600 per frame).
     EXPECT_LT(growth, 256);
+}
+
+// --- output that survives the process ----------------------------------------
+
+namespace
+{
+
+// Runs `scenario print-lines-then MARKER mode` with standard output going to
+// a file; once the marker exists, kills it (mode "wait") or lets it exit.
+// Returns what the file holds.
+std::string lines_in_file(const TempDir& dir, const std::string& mode)
+{
+    const std::string out_path = dir.file(mode + ".out");
+    const std::string marker = dir.file(mode + ".ready");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_RDWR);
+        if (out < 0 || null < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0 || dup2(null, 0) < 0 ||
+            chdir(SOURCE_DIR) != 0)
+            _exit(120);
+        execl(SCENARIO_PATH, SCENARIO_PATH, "print-lines-then", marker.c_str(), mode.c_str(),
+              (char*)nullptr);
+        _exit(121);
+    }
+    EXPECT_GT(pid, 0);
+    for (int waited = 0; waited < 3000 && !fs::exists(marker); waited++)
+        usleep(10000);
+    EXPECT_TRUE(fs::exists(marker)) << "the scenario never got through its set-up";
+    if (mode == "wait")
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (mode == "wait")
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return read_file(out_path);
+}
+
+} // namespace
+
+// A program killed after start-up, its output a file, leaves in the file
+// every line the library printed: each reaches it when printed.
+TEST(Output, EveryLibraryLineReachesAFileBeforeTheProgramIsKilled)
+{
+    TempDir dir{"batch2d-output-"};
+    const std::string exited = lines_in_file(dir, "exit");
+    const std::string killed = lines_in_file(dir, "wait");
+    for (const char* kind :
+         {"[GLFW] Window created successfully", "[GLAD] Initialized", "Compiled successfully",
+          "Linked successfully", "Deleted successfully", "[Texture ", "Failed to load image data",
+          "[Font ", "the scenario's own report"})
+        EXPECT_NE(exited.find(kind), std::string::npos) << kind << " missing from:\n" << exited;
+    EXPECT_EQ(killed, exited);
 }

@@ -279,6 +279,12 @@ void save_screenshot_file_limit(char** args)
     exit(0);
 }
 
+void set_texture_filter_before_window(char**) { set_texture_filter(1, TEXTURE_FILTER_NEAREST); }
+
+void renderer_draw_before_window(char**) { renderer_draw(1, 6); }
+
+void framebuffer_size_callback_before_window(char**) { framebuffer_size_callback(NULL, 64, 48); }
+
 // A batch of VERTEX_SIZE-byte vertices with room for MAX_VERTICES, made
 // textured (its data and flush callback) or not.
 RenderBatch* batch_from_args(char** args, bool textured)
@@ -560,6 +566,45 @@ void upload_never_updated_camera(char**)
                      create_camera(vec2{0.0f, 0.0f})->m);
 }
 
+// Sets up as a program does (window, debug output, every primitive, an
+// image, a missing image, a font, one debug report), so that the library
+// prints lines of every kind, then creates the file MARKER and either exits
+// (MODE "exit") or waits to be killed (MODE "wait").
+void print_lines_then(char** args)
+{
+    create_window(64, 48, "scenario");
+    enable_debugging();
+    setup_quads();
+    setup_textures();
+    setup_text();
+    load_texture("assets/cat.png");
+    load_texture("missing.png");
+    load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 7,
+                         GL_DEBUG_SEVERITY_HIGH, -1, "the scenario's own report");
+    glFinish();
+    FILE* marker = fopen(args[0], "w");
+    if (marker == NULL || fclose(marker) != 0)
+        exit(2);
+    if (strcmp(args[1], "exit") == 0)
+        exit(0);
+    for (;;)
+        pause();
+}
+
+// Loads the font at PATH at 16 pixels, then prints whether it fell back and
+// the process's peak resident memory.
+void load_font_measured(char** args)
+{
+    quiet_window();
+    const Font* font = load_font(args[0], 16);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    printf("fallback: %d\n", font->fallback ? 1 : 0);
+    printf("peak resident: %ld kB\n", usage.ru_maxrss);
+    exit(0);
+}
+
 // The textured-quad set-up with whatever shader files ./assets holds.
 void setup_textures_here(char**)
 {
@@ -611,6 +656,9 @@ const Scenario scenarios[] = {
     {"present-inside-render-target", 0, present_inside_render_target},
     {"create-render-target", 2, create_render_target_sized},
     {"save-screenshot-file-limit", 1, save_screenshot_file_limit},
+    {"set-texture-filter-before-window", 0, set_texture_filter_before_window},
+    {"renderer-draw-before-window", 0, renderer_draw_before_window},
+    {"framebuffer-size-callback-before-window", 0, framebuffer_size_callback_before_window},
     {"draw-quad-into-batch", 2, draw_quad_into_batch},
     {"draw-texture-into-batch", 2, draw_texture_into_batch},
     {"draw-texture-into-coloured-batch", 0, draw_texture_into_coloured_batch},
@@ -636,6 +684,8 @@ const Scenario scenarios[] = {
     {"use-camera-small-buffer", 0, use_camera_small_buffer},
     {"upload-never-updated-camera", 0, upload_never_updated_camera},
     {"screen-to-world-perspective", 0, screen_to_world_perspective},
+    {"print-lines-then", 2, print_lines_then},
+    {"load-font-measured", 1, load_font_measured},
 };
 
 } // namespace

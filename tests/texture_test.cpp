@@ -455,6 +455,89 @@ TEST_F(Images, PaletteIndicesPastThePaletteAreOpaqueBlack)
     expect_fallback(write("empty_palette.png", empty), "Corrupt PNG");
 }
 
+namespace
+{
+
+// The PNG as Apple's CgBI variant: a CgBI chunk before IHDR and image data
+// in raw deflate (the zlib stream without its header and checksum).
+std::string behind_cgbi(const std::string& png)
+{
+    std::string out = png.substr(0, 8);
+    png_chunk(out, "CgBI", std::string("\x50\x00\x20\x02", 4));
+    for (size_t at = 8; at < png.size();) {
+        const size_t length = be32(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        const std::string data = png.substr(at + 8, length);
+        png_chunk(out, type.c_str(), type == "IDAT" ? data.substr(2, data.size() - 6) : data);
+        at += 12 + length;
+    }
+    return out;
+}
+
+// Leaves bytes that are not zero where the decoder's stack frames and its
+// palette-sized blocks will be.
+__attribute__((noinline)) void dirty_stack_and_heap()
+{
+    volatile unsigned char stack[64 * 1024];
+    for (size_t i = 0; i < sizeof stack; i++)
+        stack[i] = (unsigned char)(0xA5 ^ i);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 64; i++) {
+        const size_t size = 256 + 128 * (size_t)(i % 12);
+        blocks.push_back(malloc(size));
+        memset(blocks.back(), 0xC3, size);
+    }
+    for (void* block : blocks)
+        free(block);
+}
+
+} // namespace
+
+// The decoder steps over CgBI chunks before IHDR: the palette behind them is
+// padded all the same, from a file and from memory.
+TEST_F(Images, PaletteIndicesPastThePaletteAreOpaqueBlackBehindCgbi)
+{
+    Png four = short_palette(); // 4x1, 2-bit: indices 1 to 3 lie past one entry
+    four.width = 1;
+    four.height = 1;
+    four.samples = {0x1B};
+    std::string four_file = encode_png(four);
+    four_file[16 + 3] = 4; // width 4
+    four_file[24] = 2;     // bit depth 2
+    std::string header = four_file.substr(12, 17);
+    put_be32(header, crc32_of(header));
+    four_file.replace(12, 21, header);
+    Png four_expected = four;
+    four_expected.width = 4;
+    four_expected.samples = {0, 1, 2, 3};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Png expected;
+    } cases[] = {
+        {"4x1, 2-bit, one entry", behind_cgbi(four_file), four_expected},
+        {"16x16, one entry, indices 0-255", behind_cgbi(encode_png(short_palette())),
+         short_palette()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.bytes.substr(12, 4), "CgBI");
+        const std::string path = write("cgbi.png", c.bytes);
+        dirty_stack_and_heap();
+        std::string out;
+        const uint32_t name = load_logged(path, &out);
+        EXPECT_EQ(out, texture_success_line(name, path, c.expected.width, c.expected.height, 3));
+        EXPECT_EQ(read_texture(name).pixels, black_past_palette(c.expected));
+        dirty_stack_and_heap();
+        uint32_t again = 0;
+        capture_stdout([&] {
+            again = load_texture_from_memory((const unsigned char*)c.bytes.data(), c.bytes.size(),
+                                             "mem");
+        });
+        EXPECT_EQ(read_texture(again).pixels, black_past_palette(c.expected));
+    }
+}
+
 // A deflate distance code of 30 or 31 stands for no distance: the decoder
 // copies inflated bytes it has not written yet. Those must be zeros, not
 // what the heap held: the heap is dirtied with blocks of the same size first.
@@ -585,6 +668,7 @@ TEST_F(Images, PredictedDecodingPeakIsTheDecodersOwn)
         {"rgba adam7", encode_png(pattern(37, 23, RGBA, 8, true))},
         {"grey16 adam7", encode_png(pattern(37, 23, GREY, 16, true))},
         {"palette adam7", encode_png(pattern(37, 23, PALETTE, 8, true))},
+        {"palette behind CgBI", behind_cgbi(encode_png(pattern(37, 23, PALETTE)))},
         {"1-bit palette", zero_png(300, 200, PALETTE, 1, false)},
         {"1-bit palette adam7", zero_png(300, 200, PALETTE, 1, true)},
         {"2-bit grey adam7", zero_png(301, 199, GREY, 2, true)},
@@ -620,7 +704,19 @@ ProcessResult load_measured(const std::string& path, int headroom_mb = 0)
 // is refused before decoding, without memory to speak of.
 TEST_F(Images, SmallFileOfAHugeImageIsRefusedBeforeDecoding)
 {
-    const std::string file = zero_png(16384, 16384, PALETTE, 1, false);
+    const std::string plain = zero_png(16384, 16384, PALETTE, 1, false);
+    // Behind a CgBI chunk, the same: nothing held but the encoded bytes.
+    for (const std::string& file : {plain, behind_cgbi(plain)}) {
+        SCOPED_TRACE(file.substr(12, 4));
+        int width = 0, height = 0, channels = 0;
+        const char* reason = nullptr;
+        EXPECT_EQ(batch2d_decode_image((const unsigned char*)file.data(), file.size(), &width,
+                                       &height, &channels, &reason),
+                  nullptr);
+        EXPECT_STREQ(reason, BATCH2D_IMAGE_TOO_LARGE);
+        EXPECT_EQ(batch2d_image_peak_bytes(), file.size());
+    }
+    const std::string file = plain;
     ASSERT_LT(file.size(), 33000u);
     const std::string path = write("huge-1bit.png", file);
     const auto start = std::chrono::steady_clock::now();
