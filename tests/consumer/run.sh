@@ -37,7 +37,7 @@ not_library=(
   test_support window_size_fake scenario gl_trace
   vecmath_test window_test debug_test demo_test batch_test shaders_test slibs_test
   uniform_buffer_test quad_test shapes_test render_target_test read_back_test camera_test view_test
-  texture_test texture_shader_test text_test
+  texture_test texture_shader_test text_test font_files_test pixel_store_test
   screenshot_test reliability_test alloc_test
   coloured_quads rotating_texture perspective many_textures layers text game pixel_art
   bench_frames bench_draw bench_frame_memory bench_vecmath
