@@ -15,40 +15,10 @@
 #include "always_assert.h"
 #include "batch.h"
 #include "gl_loaded.h"
+#include "pixel_store.h"
 
 namespace
 {
-
-// The caller's pixel-pack state, replaced by tightly packed rows read into
-// client memory for the time of a read.
-struct PackState {
-    GLint alignment, row_length, skip_rows, skip_pixels, buffer;
-};
-
-PackState use_plain_packing(void)
-{
-    PackState saved{};
-    glGetIntegerv(GL_PACK_ALIGNMENT, &saved.alignment);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &saved.row_length);
-    glGetIntegerv(GL_PACK_SKIP_ROWS, &saved.skip_rows);
-    glGetIntegerv(GL_PACK_SKIP_PIXELS, &saved.skip_pixels);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &saved.buffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    return saved;
-}
-
-void restore_packing(const PackState& saved)
-{
-    glPixelStorei(GL_PACK_ALIGNMENT, saved.alignment);
-    glPixelStorei(GL_PACK_ROW_LENGTH, saved.row_length);
-    glPixelStorei(GL_PACK_SKIP_ROWS, saved.skip_rows);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, saved.skip_pixels);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, (GLuint)saved.buffer);
-}
 
 bool fail(const char* path, const char* reason)
 {
@@ -140,9 +110,9 @@ bool read_pixels(Window window, unsigned char* rgba, size_t size)
     GLint read_framebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    const PackState saved = use_plain_packing();
+    const PixelStore store = pixel_store_begin(PIXEL_PACK, 4);
     glReadnPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)needed, rgba);
-    restore_packing(saved);
+    pixel_store_end(&store);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_framebuffer);
 
     // GL rows run bottom-up: swap them into top-first order.
@@ -189,10 +159,10 @@ bool save_render_target(RenderTarget* target, const char* png_path)
     if (rgba == NULL)
         return fail(png_path, "out of memory");
     flush_pending();
-    const PackState saved = use_plain_packing();
+    const PixelStore store = pixel_store_begin(PIXEL_PACK, 4);
     // Row 0 is the picture's top row already (render_target.h).
     glGetTextureImage(target->texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)size, rgba);
-    restore_packing(saved);
+    pixel_store_end(&store);
     bool ok = write_png(png_path, target->width, target->height, rgba);
     free(rgba);
     return ok;
