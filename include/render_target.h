@@ -16,12 +16,12 @@
 //
 // Blending into a target: its alpha is kept with the colour, and a picture
 // composited through a target cleared to (0, 0, 0, 0) equals the same
-// drawing made directly when the colours drawn into the target are
-// premultiplied (rgb times alpha) and drawn with BLEND_PREMULTIPLIED, and the
-// target itself is drawn with BLEND_PREMULTIPLIED. Straight-alpha drawing
-// (BLEND_ALPHA) into a transparent target stores alpha squared, which
-// composites too light; into an opaque target (cleared with alpha 1) every
-// mode works as it does in the window.
+// drawing made directly when straight colours and images are drawn into the
+// target with BLEND_ALPHA_TARGET (or premultiplied colours, rgb times alpha,
+// with BLEND_PREMULTIPLIED), and the target itself is drawn with
+// BLEND_PREMULTIPLIED. BLEND_ALPHA into a transparent target stores alpha
+// squared, which composites too light; into an opaque target (cleared with
+// alpha 1) every mode works as it does in the window.
 //
 // Targets keep their size and contents when the window is resized; they are
 // never freed. Set-up failures (a size <= 0 or beyond what the GL holds)

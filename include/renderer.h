@@ -20,6 +20,10 @@ typedef enum BlendMode {
                          // for opaque and premultiplied sources, a shadow for black
     BLEND_PREMULTIPLIED, // rgb s + d*(1-sa), alpha sa + da*(1-sa): premultiplied images
     BLEND_NONE,          // rgb s, alpha sa: an opaque copy
+    // rgb s*sa + d*(1-sa), alpha sa + da*(1-sa): straight-alpha drawing into
+    // a render target cleared to transparent, which then holds premultiplied
+    // colour and the true coverage; draw the target with BLEND_PREMULTIPLIED.
+    BLEND_ALPHA_TARGET,
 } BlendMode;
 
 // Submits the batches that hold vertices (flush_pending), then sets the

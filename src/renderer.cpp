@@ -17,7 +17,7 @@ void renderer_draw(uint32_t vao, int count)
 
 void set_blend_mode(BlendMode mode)
 {
-    always_assert(mode >= BLEND_ALPHA && mode <= BLEND_NONE && "mode is not a BlendMode");
+    always_assert(mode >= BLEND_ALPHA && mode <= BLEND_ALPHA_TARGET && "mode is not a BlendMode");
     assert_gl_loaded();
     flush_pending();
     // Source and destination factors, colour then alpha.
@@ -27,6 +27,7 @@ void set_blend_mode(BlendMode mode)
         {GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE},
         {GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
         {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO},
+        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
     };
     const GLenum* f = factors[mode];
     glBlendFuncSeparate(f[0], f[1], f[2], f[3]);

@@ -140,67 +140,95 @@ TEST(RenderTarget, PictureDrawnIntoItIsUprightInTheTextureAndOnScreen)
 }
 
 // Translucent layers drawn straight into the window with BLEND_ALPHA, and
-// the same layers premultiplied into a target cleared to transparent with
-// BLEND_PREMULTIPLIED, then that target drawn over the same background with
-// BLEND_PREMULTIPLIED: the pictures agree within 1/255 at every pixel.
+// the same layers drawn into a target cleared to transparent, then that
+// target drawn over the same background with BLEND_PREMULTIPLIED: the
+// pictures agree within 1/255 at every pixel. Into the target either
+// premultiplied colours with BLEND_PREMULTIPLIED, or the straight colours
+// (a texture with translucent texels among them) with BLEND_ALPHA_TARGET.
 TEST(RenderTarget, CompositingThroughATransparentTargetEqualsDrawingDirectly)
 {
     Scene s(800, 600);
     RenderTarget* target = quiet_target(800, 600);
+    // 4 x 1 texels of falling alpha, straight (not premultiplied) colour.
+    const unsigned char texels[16] = {255, 40, 40,  255, 40,  255, 40, 170,
+                                      40,  40, 255, 85,  255, 255, 40, 20};
+    Texture fade = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &fade);
+    glTextureStorage2D(fade, 1, GL_RGBA8, 4, 1);
+    glTextureSubImage2D(fade, 0, 0, 0, 4, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    set_texture_filter(fade, TEXTURE_FILTER_NEAREST);
     struct Layer {
         vec4 color;
         int shape;
     } layers[] = {
-        {{1.0f, 0.2f, 0.1f, 0.5f}, 0},
-        {{0.1f, 0.9f, 0.3f, 0.3f}, 1},
-        {{0.2f, 0.3f, 1.0f, 0.75f}, 2},
-        {{1.0f, 1.0f, 0.4f, 0.2f}, 3},
+        {{1.0f, 0.2f, 0.1f, 0.5f}, 0},  {{0.1f, 0.9f, 0.3f, 0.3f}, 1},
+        {{0.2f, 0.3f, 1.0f, 0.75f}, 2}, {{1.0f, 1.0f, 0.4f, 0.2f}, 3},
+        {{1.0f, 1.0f, 1.0f, 0.8f}, 4},
     };
-    auto draw_layers = [&](bool premultiply) {
-        for (const Layer& l : layers) {
-            vec4 c = l.color;
-            if (premultiply)
-                c = vec4{c.x * c.w, c.y * c.w, c.z * c.w, c.w};
-            switch (l.shape) {
-            case 0: draw_quad(vec2{300, 250}, vec2{400, 300}, c); break;
-            case 1: draw_circle(vec2{450, 300}, 180.0f, c); break;
-            case 2: draw_ring(vec2{350, 320}, 60.0f, 140.0f, c); break;
-            default: draw_line(vec2{50, 50}, vec2{750, 550}, 40.0f, c); break;
-            }
-        }
+    struct Case {
+        const char* name;
+        BlendMode into_target;
+        bool premultiply; // the layers' colours; the texture's texels cannot be
+    } cases[] = {
+        {"premultiplied colours", BLEND_PREMULTIPLIED, true},
+        {"straight colours and texels", BLEND_ALPHA_TARGET, false},
     };
     const float background[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The texture only where its texels go in straight.
+        auto draw_layers = [&](bool premultiply) {
+            for (const Layer& l : layers) {
+                vec4 k = l.color;
+                if (premultiply)
+                    k = vec4{k.x * k.w, k.y * k.w, k.z * k.w, k.w};
+                switch (l.shape) {
+                case 0: draw_quad(vec2{300, 250}, vec2{400, 300}, k); break;
+                case 1: draw_circle(vec2{450, 300}, 180.0f, k); break;
+                case 2: draw_ring(vec2{350, 320}, 60.0f, 140.0f, k); break;
+                case 3: draw_line(vec2{50, 50}, vec2{750, 550}, 40.0f, k); break;
+                default:
+                    if (!c.premultiply)
+                        draw_texture(fade, vec2{500, 200}, vec2{400, 120}, k);
+                    break;
+                }
+            }
+        };
 
-    s.camera_for_window();
-    clear(background[0], background[1], background[2], background[3]);
-    set_blend_mode(BLEND_ALPHA);
-    draw_layers(false);
-    const std::vector<Rgba> direct = window_pixels(s.window);
+        s.camera_for_window();
+        clear(background[0], background[1], background[2], background[3]);
+        set_blend_mode(BLEND_ALPHA);
+        draw_layers(false);
+        flush();
+        const std::vector<Rgba> direct = window_pixels(s.window);
 
-    begin_render_target(target);
-    s.camera_for(target);
-    clear(0, 0, 0, 0);
-    set_blend_mode(BLEND_PREMULTIPLIED);
-    draw_layers(true);
-    end_render_target();
-    s.camera_for_window();
-    clear(background[0], background[1], background[2], background[3]);
-    draw_texture(target->texture, vec2{400, 300}, vec2{800, 600}, vec4{1, 1, 1, 1});
-    const std::vector<Rgba> composited = window_pixels(s.window);
-    set_blend_mode(BLEND_ALPHA);
+        begin_render_target(target);
+        s.camera_for(target);
+        clear(0, 0, 0, 0);
+        set_blend_mode(c.into_target);
+        draw_layers(c.premultiply);
+        end_render_target();
+        s.camera_for_window();
+        clear(background[0], background[1], background[2], background[3]);
+        set_blend_mode(BLEND_PREMULTIPLIED);
+        draw_texture(target->texture, vec2{400, 300}, vec2{800, 600}, vec4{1, 1, 1, 1});
+        flush();
+        const std::vector<Rgba> composited = window_pixels(s.window);
+        set_blend_mode(BLEND_ALPHA);
 
-    int worst = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < direct.size(); i++) {
-        const int d = std::max({std::abs(direct[i].r - composited[i].r),
-                                std::abs(direct[i].g - composited[i].g),
-                                std::abs(direct[i].b - composited[i].b)});
-        worst = std::max(worst, d);
-        differing += d != 0;
+        int worst = 0;
+        size_t differing = 0;
+        for (size_t i = 0; i < direct.size(); i++) {
+            const int d = std::max({std::abs(direct[i].r - composited[i].r),
+                                    std::abs(direct[i].g - composited[i].g),
+                                    std::abs(direct[i].b - composited[i].b)});
+            worst = std::max(worst, d);
+            differing += d != 0;
+        }
+        EXPECT_LE(worst, 1) << differing << " pixels differ";
+        // The layers are there: the centre is far from the background.
+        EXPECT_FALSE(near_rgb(direct[300 * 800 + 400], Rgba{51, 102, 153, 255}, 20));
     }
-    EXPECT_LE(worst, 1) << differing << " pixels differ";
-    // The layers are there: the centre is far from the background.
-    EXPECT_FALSE(near_rgb(direct[300 * 800 + 400], Rgba{51, 102, 153, 255}, 20));
 }
 
 // begin sets the target's viewport and upper-left clip origin, end gives

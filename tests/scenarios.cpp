@@ -533,7 +533,7 @@ void draw_order_out_of_range(char**) { set_draw_order((DrawOrder)2); }
 void blend_mode_out_of_range(char**)
 {
     quiet_window();
-    set_blend_mode((BlendMode)5);
+    set_blend_mode((BlendMode)(BLEND_ALPHA_TARGET + 1));
 }
 
 void set_blend_mode_before_window(char**) { set_blend_mode(BLEND_ADDITIVE); }

@@ -316,6 +316,7 @@ Blended blend_formula(BlendMode mode, vec4 s, vec4 d)
         case BLEND_MULTIPLY: v = src[i] * dst[i] + dst[i] * (1 - sa); break;
         case BLEND_PREMULTIPLIED: v = src[i] + dst[i] * (1 - sa); break;
         case BLEND_NONE: v = src[i]; break;
+        case BLEND_ALPHA_TARGET: v = src[i] * sa + dst[i] * (1 - sa); break;
         }
         out.rgb[i] = std::clamp(v, 0.0, 1.0);
     }
@@ -325,6 +326,7 @@ Blended blend_formula(BlendMode mode, vec4 s, vec4 d)
     case BLEND_MULTIPLY: out.a = da; break;
     case BLEND_PREMULTIPLIED: out.a = sa + da * (1 - sa); break;
     case BLEND_NONE: out.a = sa; break;
+    case BLEND_ALPHA_TARGET: out.a = sa + da * (1 - sa); break;
     }
     out.a = std::clamp(out.a, 0.0, 1.0);
     return out;
@@ -351,8 +353,8 @@ TEST_F(View, EachBlendModeComputesItsFormulaOnColourAndAlpha)
 {
     OffscreenTarget target;
     ASSERT_EQ(glCheckNamedFramebufferStatus(target.fbo, GL_FRAMEBUFFER), GL_FRAMEBUFFER_COMPLETE);
-    const BlendMode modes[] = {BLEND_ALPHA, BLEND_ADDITIVE, BLEND_MULTIPLY, BLEND_PREMULTIPLIED,
-                               BLEND_NONE};
+    const BlendMode modes[] = {BLEND_ALPHA,         BLEND_ADDITIVE, BLEND_MULTIPLY,
+                               BLEND_PREMULTIPLIED, BLEND_NONE,     BLEND_ALPHA_TARGET};
     const vec4 sources[] = {color8(204, 102, 51, 255), color8(51, 153, 255, 128),
                             color8(255, 255, 255, 0), color8(102, 0, 204, 64)};
     const vec4 destinations[] = {color8(128, 64, 192, 255), color8(77, 230, 26, 102)};
@@ -423,7 +425,7 @@ TEST(BlendMode, ValuesOutsideTheEnumAbortWithTheirHint)
 {
     ProcessResult r = run_process({SCENARIO_PATH, "blend-mode-out-of-range"});
     expect_assertion_failure(
-        r, "mode >= BLEND_ALPHA && mode <= BLEND_NONE && \"mode is not a BlendMode\"",
+        r, "mode >= BLEND_ALPHA && mode <= BLEND_ALPHA_TARGET && \"mode is not a BlendMode\"",
         "set_blend_mode");
 }
 
