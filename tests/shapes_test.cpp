@@ -301,14 +301,22 @@ TEST_F(ShapeScene, HairpinJoinStaysWithinItsSegments)
 
 // Shapes with more vertices than the batch holds go out in several
 // submissions, each of whole triangles, and are drawn entire and uniform.
+//
+// The centre lies off the pixel grid's diagonals. Centred on (400, 300), the
+// ring's edge at 225 degrees passes 9e-6 px from the centre of pixel
+// (315, 215); softpipe then produces that pixel for neither of the two
+// triangles that share the edge, drawn in one call with identical endpoints
+// (llvmpipe produces it for one), against GL's rule that exactly one of them
+// does. Off the diagonals no pixel centre comes that close to an edge.
 TEST_F(ShapeScene, ShapeLargerThanTheBatchIsSplitAndStaysWhole)
 {
     ASSERT_LT(quad_batch->max_vertices, 4000u);
+    const vec2 centre{400.25f, 300.125f};
     std::vector<vec2> disc;
     for (int i = 0; i < 3000; i++) {
         const double a = 6.283185307179586 * i / 3000;
         disc.push_back(
-            vec2{400.0f + 200.0f * (float)std::cos(a), 300.0f + 200.0f * (float)std::sin(a)});
+            vec2{centre.x + 200.0f * (float)std::cos(a), centre.y + 200.0f * (float)std::sin(a)});
     }
     struct Case {
         const char* name;
@@ -318,10 +326,7 @@ TEST_F(ShapeScene, ShapeLargerThanTheBatchIsSplitAndStaysWhole)
         {"polygon of 3000 points", [&] { draw_polygon(disc.data(), 3000, kHalfWhite); }, 0.0f,
          199.5f},
         {"ring of 512 segments",
-         [] {
-             draw_ring_segments(vec2{400, 300}, 100.0f, 200.0f, 512, kHalfWhite);
-         },
-         100.5f, 199.5f},
+         [&] { draw_ring_segments(centre, 100.0f, 200.0f, 512, kHalfWhite); }, 100.5f, 199.5f},
         {"closed polyline of 3000 points",
          [&] { draw_polyline(disc.data(), 3000, 10.0f, kHalfWhite, true); }, 195.5f, 204.5f},
     };
@@ -340,7 +345,7 @@ TEST_F(ShapeScene, ShapeLargerThanTheBatchIsSplitAndStaysWhole)
         int missing = 0, uneven = 0;
         for (int y = 0; y < kHeight; y++)
             for (int x = 0; x < kWidth; x++) {
-                const float d = std::hypot(x + 0.5f - 400.0f, y + 0.5f - 300.0f);
+                const float d = std::hypot(x + 0.5f - centre.x, y + 0.5f - centre.y);
                 const uint8_t v = red[(size_t)y * kWidth + x];
                 if (d > c.inner && d < c.outer)
                     missing += v != once;
