@@ -1,5 +1,7 @@
 #version 460 core
+#ifdef GL_ARB_shader_ballot
 #extension GL_ARB_shader_ballot : enable
+#endif
 // Element i of the array samples texture unit i: the units are fixed here,
 // since the library sets no uniform. The library uses as many slots as the
 // GL has texture image units, at most 32; the array has exactly that many
@@ -21,6 +23,15 @@ out vec4 frag_color;
 // level 0 (the only level) is sampled explicitly. Clamping keeps every index
 // inside the array whatever SLOTS is; slots at or past SLOTS never occur.
 // Defining BATCH2D_TEXTURE_SWITCH before this point forces the second path.
+// Defining BATCH2D_TEXTURE_PLAIN instead drops the selection: the library
+// builds that copy for submissions whose quads all hold slot 0, where one
+// plain sampler at unit 0 is both defined and the cheapest fetch.
+#ifdef BATCH2D_TEXTURE_PLAIN
+vec4 sample_slot(int slot, vec2 uv)
+{
+    return textureLod(textures[0], uv, 0.0);
+}
+#else
 #if defined(GL_ARB_shader_ballot) && !defined(BATCH2D_TEXTURE_SWITCH)
 // Waterfall: each pass takes the slot of the first active invocation, which
 // readFirstInvocationARB returns to the whole subgroup, so the index is
@@ -60,6 +71,7 @@ vec4 sample_slot(int slot, vec2 uv)
     default: return vec4(0.0);
     }
 }
+#endif
 #endif
 
 void main()
