@@ -75,9 +75,8 @@ int main(int argc, char** argv)
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         fail("SDL_Init");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1"); // linear, as the library's textures
-    SDL_Window* window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, bench_scene::window_width,
-                                          bench_scene::window_height, 0);
+    SDL_Window* window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          bench_scene::window_width, bench_scene::window_height, 0);
     if (window == nullptr)
         fail("SDL_CreateWindow");
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);

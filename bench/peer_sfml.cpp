@@ -91,12 +91,9 @@ int main(int argc, char** argv)
             const float x0 = x - side / 2.0f, y0 = y - side / 2.0f;
             const float u = (float)size.x, v = (float)size.y;
             const sf::Vertex corners[6] = {
-                sf::Vertex({x0, y0 + side}, {0.0f, v}),
-                sf::Vertex({x0, y0}, {0.0f, 0.0f}),
-                sf::Vertex({x0 + side, y0}, {u, 0.0f}),
-                sf::Vertex({x0, y0 + side}, {0.0f, v}),
-                sf::Vertex({x0 + side, y0}, {u, 0.0f}),
-                sf::Vertex({x0 + side, y0 + side}, {u, v}),
+                sf::Vertex({x0, y0 + side}, {0.0f, v}), sf::Vertex({x0, y0}, {0.0f, 0.0f}),
+                sf::Vertex({x0 + side, y0}, {u, 0.0f}), sf::Vertex({x0, y0 + side}, {0.0f, v}),
+                sf::Vertex({x0 + side, y0}, {u, 0.0f}), sf::Vertex({x0 + side, y0 + side}, {u, v}),
             };
             for (const sf::Vertex& c : corners)
                 vertices.append(c);
