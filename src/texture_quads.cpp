@@ -159,18 +159,9 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
         tex_id = find_slot(batch, batch_data, texture);
     char* out = (char*)batch_reserve(batch, 6);
 
-    // The two triangles share two corners: vertices 3 and 4 repeat 0 and 2
-    // of quad_vertex_positions, so four transforms give all six positions.
-    const vec3 corners[4] = {
-        vec3Transform(quad_vertex_positions[0], transform),
-        vec3Transform(quad_vertex_positions[1], transform),
-        vec3Transform(quad_vertex_positions[2], transform),
-        vec3Transform(quad_vertex_positions[5], transform),
-    };
-    static const int corner_of[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; i++) {
         TextureQuadVertex* vertex = (TextureQuadVertex*)out;
-        vertex->Position = corners[corner_of[i]];
+        vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
         vertex->Tint = tint;
         vertex->TexCoord = texcoords[i];
         vertex->TexID = tex_id;
