@@ -25,6 +25,15 @@ out vec4 frag_color;
 // level 0 (the only level) is sampled explicitly. Clamping keeps every index
 // inside the array whatever SLOTS is; slots at or past SLOTS never occur.
 // Defining BATCH2D_TEXTURE_SWITCH before this point forces the second path.
+// Defining BATCH2D_TEXTURE_PLAIN instead drops the selection: the library
+// builds that copy for submissions whose quads all hold slot 0, where one
+// plain sampler at unit 0 is both defined and the cheapest fetch.
+#ifdef BATCH2D_TEXTURE_PLAIN
+vec4 sample_slot(int slot, vec2 uv)
+{
+    return textureLod(textures[0], uv, 0.0);
+}
+#else
 #if defined(GL_ARB_shader_ballot) && !defined(BATCH2D_TEXTURE_SWITCH)
 // Waterfall: each pass takes the slot of the first active invocation, which
 // readFirstInvocationARB returns to the whole subgroup, so the index is
@@ -64,6 +73,7 @@ vec4 sample_slot(int slot, vec2 uv)
     default: return vec4(0.0);
     }
 }
+#endif
 #endif
 
 void main()

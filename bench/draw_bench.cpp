@@ -98,7 +98,7 @@ void BM_draw_texture(benchmark::State& state)
 }
 BENCHMARK(BM_draw_texture);
 
-// 16 textures in turn: each batch of 32 quads binds 16 different ones twice.
+// 16 textures in turn: each quad looks its texture up among the 16 slots taken.
 void BM_draw_texture_16_textures(benchmark::State& state)
 {
     const vec2* p = positions().data();

@@ -4,9 +4,10 @@
 //
 // Draws N 4x4 quads of one image at spread positions through the textured
 // batch, flushes and waits for the GL, then prints the process's resident
-// memory before the frame, after it, and its peak. The batch holds 32 quads
-// per submission, so the driver is handed N / 32 draws in one frame; what it
-// keeps for them until the frame is done is what this measures.
+// memory before the frame, after it, and its peak. Quads of one image share
+// a slot, so a submission holds 416 of them and the driver is handed N / 416
+// draws in one frame; what it keeps for them until the frame is done is what
+// this measures.
 #include <glad/gl.h>
 
 #include <cstdio>

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "bench_scene.h"
 #include "camera.h"
 #include "init.h"
 #include "quad.h"
@@ -57,6 +58,11 @@
 
 namespace
 {
+
+using bench_scene::Generator;
+using bench_scene::now_s;
+using bench_scene::quantile;
+using bench_scene::sprite_pixels;
 
 enum class Kind { Sprites, Tiny, Mixed, Quads, Demo, Unbatched, Text, MixedPrimitives };
 
@@ -142,17 +148,6 @@ const WorkloadInfo* find_workload(const std::string& name)
 
 // --- the scene --------------------------------------------------------------
 
-// Positions and texture choices: s = s * 1664525 + 1013904223 (mod 2^32),
-// continuing from frame to frame.
-struct Generator {
-    uint32_t s = 0x2545F491u;
-    uint32_t next()
-    {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-};
-
 struct Scene {
     Kind kind = Kind::Sprites;
     int n = 0;
@@ -180,9 +175,8 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
     switch (scene->kind) {
     case Kind::Sprites:
         for (int i = 0; i < n; i++) {
-            float x = (float)(gen.next() % 768);
-            float y = (float)(gen.next() % 568);
-            draw_texture(scene->textures[0], vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f}, white);
+            bench_scene::Sprite s = bench_scene::next_sprite(gen, 1);
+            draw_texture(scene->textures[0], vec2{s.x, s.y}, vec2{32.0f, 32.0f}, white);
         }
         break;
     case Kind::Tiny:
@@ -194,10 +188,8 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
         break;
     case Kind::Mixed:
         for (int i = 0; i < n; i++) {
-            float x = (float)(gen.next() % 768);
-            float y = (float)(gen.next() % 568);
-            Texture t = scene->textures[gen.next() % mixed_textures];
-            draw_texture(t, vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f}, white);
+            bench_scene::Sprite s = bench_scene::next_sprite(gen, mixed_textures);
+            draw_texture(scene->textures[s.texture], vec2{s.x, s.y}, vec2{32.0f, 32.0f}, white);
         }
         break;
     case Kind::Quads:
@@ -210,8 +202,8 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
     case Kind::Demo:
         // As the demo draws: unseeded rand, centres in 0..599.
         for (int i = 0; i < n; i++) {
-            float x = (float)(rand() % 600);
-            float y = (float)(rand() % 600);
+            float x, y;
+            bench_scene::next_demo_centre(&x, &y);
             draw_texture(scene->textures[0], vec2{x, y}, vec2{500.0f, 500.0f}, white);
         }
         break;
@@ -267,31 +259,6 @@ extern "C" __attribute__((noinline)) void bench_measured_frame_draws(Scene* scen
 namespace
 {
 
-// A 64x64 RGBA8 sprite: a shaded disc on a transparent background, in the
-// given hue, so blending and filtering do real work.
-std::vector<unsigned char> sprite_pixels(int hue)
-{
-    std::vector<unsigned char> px(64 * 64 * 4);
-    float r0 = 0.5f + 0.5f * std::cos(hue * 0.3927f);
-    float g0 = 0.5f + 0.5f * std::cos(hue * 0.3927f + 2.094f);
-    float b0 = 0.5f + 0.5f * std::cos(hue * 0.3927f + 4.189f);
-    for (int y = 0; y < 64; y++) {
-        for (int x = 0; x < 64; x++) {
-            float dx = (float)x - 31.5f;
-            float dy = (float)y - 31.5f;
-            float d = std::sqrt(dx * dx + dy * dy) / 31.5f;
-            float shade = 1.0f - 0.6f * d;
-            float alpha = std::clamp((1.0f - d) * 8.0f, 0.0f, 1.0f);
-            unsigned char* p = &px[(size_t)(y * 64 + x) * 4];
-            p[0] = (unsigned char)std::lround(255.0f * std::clamp(r0 * shade, 0.0f, 1.0f));
-            p[1] = (unsigned char)std::lround(255.0f * std::clamp(g0 * shade, 0.0f, 1.0f));
-            p[2] = (unsigned char)std::lround(255.0f * std::clamp(b0 * shade, 0.0f, 1.0f));
-            p[3] = (unsigned char)std::lround(255.0f * alpha);
-        }
-    }
-    return px;
-}
-
 // Writes the sprites as PNG files into a temporary directory and loads them
 // through load_texture, so the library's own loading path is the one used.
 void load_sprites(Texture* out, int count)
@@ -345,13 +312,6 @@ std::string switch_fragment_source()
     return s.insert(eol + 1, "#define BATCH2D_TEXTURE_SWITCH\n");
 }
 
-double now_s()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
 struct ThreadUsage {
     double cpu_s;
     long minflt;
@@ -364,16 +324,6 @@ ThreadUsage thread_usage()
     double cpu = (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec * 1e-6 +
                  (double)ru.ru_stime.tv_sec + (double)ru.ru_stime.tv_usec * 1e-6;
     return {cpu, ru.ru_minflt};
-}
-
-// Linear interpolation between the closest ranks (q from 0 to 1).
-double quantile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    double pos = q * (double)(v.size() - 1);
-    size_t lo = (size_t)pos;
-    size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (pos - (double)lo);
 }
 
 // Runs one case in this process and prints its result as an "@row" line.
@@ -431,7 +381,10 @@ int run_case(const Case& c, const Options& opt)
             else
                 fragment = compile_shader(c.frag_file.c_str(), GL_FRAGMENT_SHADER);
             uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
-            texture_quad_batch->shader = load_shader_program(vertex, fragment, 0);
+            // For submissions of one texture and of more alike.
+            TextureQuadBatchData* data = (TextureQuadBatchData*)texture_quad_batch->data;
+            data->programs[0] = data->programs[1] = texture_quad_batch->shader =
+                load_shader_program(vertex, fragment, 0);
         }
     }
     Camera* camera = create_camera(vec2{0.0f, 0.0f});

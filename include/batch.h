@@ -48,6 +48,8 @@ struct RenderBatch {
     uint32_t max_vertices; // capacity in vertices
     VertexLayout layout;   // attributes in location order
     BatchStats stats;
+    BatchStats frame_stats;            // submissions since the end of the last flush
+    BatchStats last_frame;             // frame_stats as the last flush left them: its frame's
     void* data;                        // the owner's; never touched here
     BatchFlushCallback flush_callback; // NULL for none
 };
@@ -124,7 +126,8 @@ inline void* batch_reserve(RenderBatch* batch, uint32_t n)
     batch->vertex_count += n;
     return cursor;
 }
-// Resets every batch's stats, then submits every batch in creation order.
+// Resets every batch's stats, then submits every batch in creation order;
+// each batch's frame_stats then become its last_frame and start again at 0.
 void flush(void);
 // Submits every batch that holds vertices, in creation order, leaving empty
 // ones and the stats' reset to flush: what state calls run first, so that

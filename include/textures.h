@@ -11,19 +11,26 @@
 // included, and a larger image is refused before decoding.
 //
 // Textured quads share one batch and one draw call whatever their textures:
-// each quad takes a slot of its own, a texture unit, and writes the slot
-// number into its vertices, so the fragment shader picks the texture per
-// quad. The batch remembers the texture of each slot and binds its slots to
-// units 0 to n-1 when it is submitted, so batches filled in the same frame
-// never draw with each other's textures. A batch holds at most max_textures
-// quads and is submitted early when its slots or its vertex space run out.
+// each texture takes a slot, a texture unit, the first time a quad of the
+// open submission uses it, and every later quad of it reuses that slot; the
+// slot number goes into the quad's vertices, so the fragment shader picks
+// the texture per quad. The batch remembers the texture of each slot and
+// binds its slots to units 0 to n-1 when it is submitted, so batches filled
+// in the same frame never draw with each other's textures. A batch is
+// submitted early when its vertex space runs out (every 416 quads) or a
+// texture would need slot max_textures + 1.
 // Call setup_textures once, after create_window, before drawing; drawing
 // without it fails an assertion, and so does drawing into a batch that is
 // not a textured batch.
 //
-// The program comes from "assets/texture.vert" and "assets/texture.frag":
-// inputs Position, Tint, TexCoord, TexID at locations 0 to 3, camera block at
-// uniform binding 0, sampler array element i bound to unit i.
+// Two programs, shared by every textured batch and built with the first:
+// "assets/texture.vert" with "assets/texture.frag" as it is (inputs
+// Position, Tint, TexCoord, TexID at locations 0 to 3, camera block at
+// uniform binding 0, sampler array element i bound to unit i), and the same
+// pair with BATCH2D_TEXTURE_PLAIN defined after the fragment shader's
+// #version line, which samples unit 0 without selecting. A submission whose
+// quads all hold slot 0 draws with the second: the write path sets the
+// batch's shader from its `programs` as slots 0 and 1 are taken.
 //
 // Sprite sheets and atlases: draw_texture_region shows a rectangle of the
 // texture given in texels, from the size texture_size gives.
@@ -54,15 +61,18 @@ enum { MAX_TEXTURE_SLOTS = 32 };
 
 // Per-batch data of a textured batch (its `data`).
 typedef struct TextureQuadBatchData {
-    float texture_index;                      // next free slot; 0 after every submission
+    float texture_index;                      // slots taken; 0 after every submission
     Texture slot_textures[MAX_TEXTURE_SLOTS]; // texture of each slot taken since then
+    Texture last_texture;                     // texture of the last quad written
+    float last_slot;                          // its slot; -1 after every submission
+    uint32_t programs[2]; // draws submissions of slot 0 only ([0]) and of more ([1])
 } TextureQuadBatchData;
 
 // The batch of draw_texture and draw_texture_trans; NULL until setup_textures.
 extern RenderBatch* texture_quad_batch;
 // Slots per batch: GL_MAX_TEXTURE_IMAGE_UNITS capped at MAX_TEXTURE_SLOTS;
-// 0 until set-up. Drawing with a value above MAX_TEXTURE_SLOTS fails an
-// assertion.
+// 0 until the first textured batch is made. Drawing with a value above
+// MAX_TEXTURE_SLOTS fails an assertion.
 extern int max_textures;
 
 // Minification and magnification filter of a texture.
@@ -85,12 +95,13 @@ vec2 texture_size(Texture texture);
 void set_texture_filter(Texture texture, TextureFilter filter);
 
 // --- textured quads ---------------------------------------------------------
-// Creates texture_quad_batch and reads max_textures.
+// Creates texture_quad_batch.
 void setup_textures(void);
-// Creates and configures a textured batch (40-byte vertices, 2500 of them).
+// Creates and configures a textured batch (40-byte vertices, 2500 of them)
+// and reads max_textures; the first call builds the two programs.
 RenderBatch* create_texture_quad_batch(void);
 // Flush callback of every textured batch: binds the texture of each slot
-// taken to its unit, in slot order, then resets the slot counter to 0.
+// taken to its unit, in slot order, then empties the slots.
 void texture_flush_callback(RenderBatch* batch);
 // A quad of size.x by size.y centred on pos, at z = 0.
 void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint);

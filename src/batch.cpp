@@ -67,7 +67,8 @@ void batch_bind_attribs(RenderBatch* batch)
 
 void flush_batch(RenderBatch* batch)
 {
-    batch->stats.total_verts += batch->vertex_count;
+    const uint32_t drawn = batch->vertex_count;
+    batch->stats.total_verts += drawn;
     glUseProgram(batch->shader);
     if (batch->flush_callback != NULL)
         batch->flush_callback(batch);
@@ -80,6 +81,8 @@ void flush_batch(RenderBatch* batch)
     batch->vertex_ptr = batch->vertices;
     glUseProgram(0);
     batch->stats.draw_calls += 1;
+    batch->frame_stats.draw_calls += 1;
+    batch->frame_stats.total_verts += drawn;
 }
 
 void flush(void)
@@ -90,6 +93,8 @@ void flush(void)
         batch->stats.draw_calls = 0;
         batch->stats.total_verts = 0;
         flush_batch(batch);
+        batch->last_frame = batch->frame_stats;
+        batch->frame_stats = BatchStats{0, 0};
     }
 }
 

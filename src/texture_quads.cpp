@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "always_assert.h"
 #include "quad.h"
+#include "shaders.h"
 #include "slibs.h"
 #include "textures.h"
 
@@ -34,24 +36,98 @@ void texture_flush_callback(RenderBatch* batch)
     for (uint32_t slot = 0; slot < taken; slot++)
         glBindTextureUnit(slot, batch_data->slot_textures[slot]);
     batch_data->texture_index = 0.0f;
+    batch_data->last_slot = -1.0f;
+}
+
+// The programs every textured batch draws with: [0] for submissions whose
+// quads all hold slot 0, [1] for the others; 0 until the first batch.
+static uint32_t texture_programs[2] = {0, 0};
+
+// The fragment shader's file with BATCH2D_TEXTURE_PLAIN defined after its
+// first line (#version), compiled under the file's name.
+static uint32_t compile_plain_fragment(const char* path)
+{
+    sl_string text = {NULL, 0, 0};
+    sl_read_file(path, &text);
+    static const char define[] = "#define BATCH2D_TEXTURE_PLAIN\n";
+    sl_string source = {NULL, 0, 0};
+    size_t i = 0;
+    for (; i < text.size; i++) {
+        sl_append(&source, text.data[i]);
+        if (text.data[i] == '\n')
+            break;
+    }
+    if (i == text.size)
+        sl_append(&source, '\n');
+    for (const char* c = define; *c != '\0'; c++)
+        sl_append(&source, *c);
+    for (i++; i < text.size; i++)
+        sl_append(&source, text.data[i]);
+    sl_append(&source, '\0');
+    uint32_t id = compile_shader_text(path, source.data, GL_FRAGMENT_SHADER);
+    free(source.data);
+    free(text.data);
+    return id;
 }
 
 RenderBatch* create_texture_quad_batch(void)
 {
     static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, TexID
-    RenderBatch* batch = create_primitive_batch(
-        sizeof(TextureQuadVertex), 2500, "assets/texture.vert", "assets/texture.frag", attribs, 4);
-    batch->data = sl_calloc(1, sizeof(TextureQuadBatchData));
+    RenderBatch* batch = NULL;
+    if (texture_programs[1] == 0) {
+        batch = create_primitive_batch(sizeof(TextureQuadVertex), 2500, "assets/texture.vert",
+                                       "assets/texture.frag", attribs, 4);
+        texture_programs[1] = batch->shader;
+        // Same order as every program's: fragment, vertex, link.
+        uint32_t fragment = compile_plain_fragment("assets/texture.frag");
+        uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
+        texture_programs[0] = load_shader_program(vertex, fragment, 0);
+    } else {
+        batch = create_batch(sizeof(TextureQuadVertex), 2500);
+        batch->shader = texture_programs[1];
+        for (int count : attribs)
+            batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), count});
+        batch_bind_attribs(batch);
+    }
+    TextureQuadBatchData* batch_data =
+        (TextureQuadBatchData*)sl_calloc(1, sizeof(TextureQuadBatchData));
+    batch_data->last_slot = -1.0f;
+    batch_data->programs[0] = texture_programs[0];
+    batch_data->programs[1] = texture_programs[1];
+    batch->data = batch_data;
     batch->flush_callback = texture_flush_callback;
-    return batch;
-}
-
-void setup_textures(void)
-{
-    texture_quad_batch = create_texture_quad_batch();
+    // Here rather than in setup_textures: a batch made before it has slots.
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &max_textures);
     if (max_textures > MAX_TEXTURE_SLOTS)
         max_textures = MAX_TEXTURE_SLOTS;
+    return batch;
+}
+
+void setup_textures(void) { texture_quad_batch = create_texture_quad_batch(); }
+
+// The slot of a texture not written by the batch's last quad: the one it
+// already holds in the open submission, or the next free one, after
+// submitting the batch when every slot is taken. The program follows the
+// number of slots taken.
+static float find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Texture texture)
+{
+    const uint32_t taken = (uint32_t)batch_data->texture_index;
+    uint32_t slot = 0;
+    while (slot < taken && batch_data->slot_textures[slot] != texture)
+        slot++;
+    if (slot == taken) {
+        if (batch_data->texture_index >= (float)max_textures) {
+            flush_batch(batch);
+            slot = 0;
+        }
+        batch_data->texture_index = (float)(slot + 1);
+        batch_data->slot_textures[slot] = texture;
+        if (slot < 2)
+            batch->shader = batch_data->programs[slot];
+    }
+    batch_data->last_texture = texture;
+    batch_data->last_slot = (float)slot;
+    return (float)slot;
 }
 
 // One textured quad with the given texture coordinate per vertex: the path
@@ -71,25 +147,24 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
     // Beyond the sampler array a slot would name a unit the shader never reads.
     always_assert(max_textures <= MAX_TEXTURE_SLOTS &&
                   "max_textures exceeds the shader's 32 samplers");
-    // At most one submission per call: with every slot taken the batch goes
-    // out here, and then has room, so the reserve does not submit again;
-    // otherwise the reserve submits when the vertex space is full. Either
-    // way the slot is taken after the last submission.
-    if (batch_data->texture_index >= (float)max_textures)
+    // At most one submission per call, and the slot is found after it: the
+    // vertex space is checked first (a submission empties the slots too),
+    // then find_slot submits only when the slots run out, leaving an empty
+    // batch, so the reserve never submits. Most quads repeat the texture of
+    // the one before and only compare it.
+    if (batch_needs_flush(batch, 6))
         flush_batch(batch);
+    float tex_id = batch_data->last_slot;
+    if (texture != batch_data->last_texture || tex_id < 0.0f)
+        tex_id = find_slot(batch, batch_data, texture);
     char* out = (char*)batch_reserve(batch, 6);
-
-    // Only remembered here: the submission binds the slots.
-    uint32_t tex_id = (uint32_t)batch_data->texture_index;
-    batch_data->texture_index += 1.0f;
-    batch_data->slot_textures[tex_id] = texture;
 
     for (int i = 0; i < 6; i++) {
         TextureQuadVertex* vertex = (TextureQuadVertex*)out;
         vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
         vertex->Tint = tint;
         vertex->TexCoord = texcoords[i];
-        vertex->TexID = (float)tex_id;
+        vertex->TexID = tex_id;
         out += batch->vertex_size;
     }
 }

@@ -439,6 +439,39 @@ TEST(Flush, GlobalFlushCountsOnlyItsOwnSubmission)
     EXPECT_EQ(idle->stats.total_verts, 0u);
 }
 
+// After each flush, last_frame holds the frame's submissions: the early ones
+// and the flush's own, and nothing of the frames before or after.
+TEST(Flush, LastFrameHoldsEverySubmissionOfTheFrameTheLastFlushEnded)
+{
+    test_window();
+    RenderBatch* batch = create_batch(28, 30);
+    batch->shader = colour_program();
+    struct Frame {
+        std::vector<uint32_t> early; // vertices of each early submission
+        uint32_t pending;            // left for the frame's flush
+    };
+    const Frame frames[] = {{{24, 6}, 12}, {{}, 0}, {{29}, 3}, {{1, 2, 3}, 0}};
+    BatchStats previous = {0, 0};
+    for (const Frame& f : frames) {
+        uint32_t total = f.pending;
+        for (uint32_t n : f.early) {
+            write_vertices(batch, n, 0);
+            flush_batch(batch);
+            total += n;
+            // Until the flush, the last frame's figures stay readable.
+            EXPECT_EQ(batch->last_frame.draw_calls, previous.draw_calls);
+            EXPECT_EQ(batch->last_frame.total_verts, previous.total_verts);
+        }
+        write_vertices(batch, f.pending, 0);
+        flush();
+        EXPECT_EQ(batch->last_frame.draw_calls, (uint32_t)f.early.size() + 1);
+        EXPECT_EQ(batch->last_frame.total_verts, total);
+        EXPECT_EQ(batch->stats.draw_calls, 1u);
+        EXPECT_EQ(batch->stats.total_verts, f.pending);
+        previous = batch->last_frame;
+    }
+}
+
 // Submission order as the owners' callbacks see it.
 static std::vector<int> flushed_ids;
 static uint32_t late_program = 0;

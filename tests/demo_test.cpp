@@ -39,15 +39,22 @@ static void expect_demo_output(const std::string& out, const std::string& textur
         std::regex("\\[OPENGL\\] Using OpenGL 4\\.6"),
         std::regex("\\[GLFW\\] Window created successfully"),
         std::regex("\\[GLAD\\] Initialized successfully"),
-        std::regex("\\[Shader (\\d+), assets/texture\\.frag\\] Compiled successfully"),
-        std::regex("\\[Shader (\\d+), assets/texture\\.vert\\] Compiled successfully"),
-        std::regex("\\[Shader \\d+\\] Attached to program \\d+"),
-        std::regex("\\[Shader \\d+\\] Attached to program \\d+"),
-        std::regex("\\[Program \\d+\\] Linked successfully"),
-        std::regex("\\[Shader \\d+\\] Deleted successfully"),
-        std::regex("\\[Shader \\d+\\] Deleted successfully"),
-        std::regex(texture_line_re),
     };
+    // The textured quads' two programs: the slot-selecting one, then the
+    // one plain sampler, each a compile of both files, link and deletion.
+    for (int program = 0; program < 2; program++)
+        startup.insert(
+            startup.end(),
+            {
+                std::regex("\\[Shader (\\d+), assets/texture\\.frag\\] Compiled successfully"),
+                std::regex("\\[Shader (\\d+), assets/texture\\.vert\\] Compiled successfully"),
+                std::regex("\\[Shader \\d+\\] Attached to program \\d+"),
+                std::regex("\\[Shader \\d+\\] Attached to program \\d+"),
+                std::regex("\\[Program \\d+\\] Linked successfully"),
+                std::regex("\\[Shader \\d+\\] Deleted successfully"),
+                std::regex("\\[Shader \\d+\\] Deleted successfully"),
+            });
+    startup.push_back(std::regex(texture_line_re));
     ASSERT_GT(lines.size(), startup.size()) << out;
     for (size_t i = 0; i < startup.size(); i++)
         EXPECT_TRUE(std::regex_match(lines[i], startup[i])) << "line " << i << ": " << lines[i];

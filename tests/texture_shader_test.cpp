@@ -16,6 +16,7 @@
 
 #include "batch.h"
 #include "camera.h"
+#include "gl_trace.h"
 #include "shaders.h"
 #include "support.h"
 #include "textures.h"
@@ -266,7 +267,11 @@ class TextureShader : public ::testing::Test
             uint32_t fragment =
                 compile_shader_text("texture.frag copy", source.c_str(), GL_FRAGMENT_SHADER);
             uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
-            texture_quad_batch->shader = load_shader_program(vertex, fragment, 0);
+            const uint32_t program = load_shader_program(vertex, fragment, 0);
+            // Whatever number of slots a submission takes.
+            TextureQuadBatchData* data =
+                static_cast<TextureQuadBatchData*>(texture_quad_batch->data);
+            data->programs[0] = data->programs[1] = texture_quad_batch->shader = program;
         });
     }
 
@@ -418,9 +423,51 @@ INSTANTIATE_TEST_SUITE_P(Paths, TextureShaderPath, ::testing::Values(BALLOT, SWI
                              return std::string(path_name(info.param));
                          });
 
-// The demo's kind of scene through both paths: the cat among two other
-// images, filtered, tinted and translucent, mirrored, rotated, overlapping,
-// over two draw calls of 32 slots.
+// The demo's kind of scene: 64 quads over the given images in turn,
+// filtered, tinted and translucent, mirrored, rotated, overlapping, in one
+// submission.
+Frame cat_scene(const std::vector<uint32_t>& images)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int i = 0; i < 64; i++) {
+        const float r = (float)((i * 7) % 10) / 9.0f, g = (float)((i * 3) % 10) / 9.0f;
+        const vec4 tint{0.3f + 0.7f * r, 1.0f - 0.6f * g, 0.5f + 0.5f * r * g,
+                        i % 5 == 0 ? 0.45f : 1.0f};
+        const uint32_t image = images[(size_t)i % images.size()];
+        if (i % 8 == 3) {
+            const mat4 t = mat4Multiply(
+                mat4Multiply(mat4Scale(180.0f, 120.0f, 1.0f), mat4RotateZ(0.37f * (float)i)),
+                mat4Translate(50.5f + (float)((i * 89) % 700), 40.25f + (float)((i * 43) % 520),
+                              0.0f));
+            draw_texture_trans(image, t, tint);
+            continue;
+        }
+        const float side = i % 4 == 0 ? 500.0f : 40.0f + (float)((i * 31) % 200);
+        const vec2 size{i % 3 == 1 ? -side : side, i % 4 == 2 ? -0.75f * side : 0.75f * side};
+        draw_texture(image, vec2{37.25f + (float)((i * 97) % 760), 23.5f + (float)((i * 61) % 560)},
+                     size, tint);
+    }
+    flush();
+    return read_frame();
+}
+
+// A frame that is mostly drawn and shows many colours, not a blank one.
+void expect_busy(const Frame& frame, size_t min_colours)
+{
+    int drawn = 0;
+    std::vector<uint32_t> colours;
+    for (const Rgba& p : frame.px) {
+        drawn += !(p == kBlack);
+        const uint32_t key = (uint32_t)p.r << 16 | (uint32_t)p.g << 8 | p.b;
+        if (colours.size() < min_colours &&
+            std::find(colours.begin(), colours.end(), key) == colours.end())
+            colours.push_back(key);
+    }
+    EXPECT_GT(drawn, W * H / 2);
+    EXPECT_GE(colours.size(), min_colours);
+}
+
+// The cat among two other images through both paths of the selection.
 TEST_F(TextureShader, BothPathsDrawTheCatSceneIdentically)
 {
     uint32_t cat = 0;
@@ -430,50 +477,86 @@ TEST_F(TextureShader, BothPathsDrawTheCatSceneIdentically)
         for (int x = 0; x < 16; x++)
             ramp[(size_t)(y * 16 + x)] = Rgba{(uint8_t)(x * 17), (uint8_t)(y * 17),
                                               (uint8_t)(255 - x * 8), (uint8_t)(128 + y * 8)};
-    const uint32_t images[] = {cat, texture_from(16, 16, ramp, GL_LINEAR), solid[7]};
-
-    auto scene = [&] {
-        glClear(GL_COLOR_BUFFER_BIT);
-        for (int i = 0; i < 64; i++) {
-            const float r = (float)((i * 7) % 10) / 9.0f, g = (float)((i * 3) % 10) / 9.0f;
-            const vec4 tint{0.3f + 0.7f * r, 1.0f - 0.6f * g, 0.5f + 0.5f * r * g,
-                            i % 5 == 0 ? 0.45f : 1.0f};
-            const uint32_t image = images[i % 3];
-            if (i % 8 == 3) {
-                const mat4 t = mat4Multiply(
-                    mat4Multiply(mat4Scale(180.0f, 120.0f, 1.0f), mat4RotateZ(0.37f * (float)i)),
-                    mat4Translate(50.5f + (float)((i * 89) % 700), 40.25f + (float)((i * 43) % 520),
-                                  0.0f));
-                draw_texture_trans(image, t, tint);
-                continue;
-            }
-            const float side = i % 4 == 0 ? 500.0f : 40.0f + (float)((i * 31) % 200);
-            const vec2 size{i % 3 == 1 ? -side : side, i % 4 == 2 ? -0.75f * side : 0.75f * side};
-            draw_texture(image,
-                         vec2{37.25f + (float)((i * 97) % 760), 23.5f + (float)((i * 61) % 560)},
-                         size, tint);
-        }
-        flush();
-        return read_frame();
-    };
+    const std::vector<uint32_t> images = {cat, texture_from(16, 16, ramp, GL_LINEAR), solid[7]};
+    auto scene = [&] { return cat_scene(images); };
 
     const Frame shipped = scene();
     use_fragment(forced_switch(shipped_source()));
     const Frame fallback = scene();
     EXPECT_TRUE(same_frames(shipped, fallback));
 
-    // A frame that is mostly drawn and shows many colours, not a blank one.
-    int drawn = 0;
-    std::vector<uint32_t> colours;
-    for (const Rgba& p : shipped.px) {
-        drawn += !(p == kBlack);
-        const uint32_t key = (uint32_t)p.r << 16 | (uint32_t)p.g << 8 | p.b;
-        if (colours.size() < 1000 &&
-            std::find(colours.begin(), colours.end(), key) == colours.end())
-            colours.push_back(key);
+    expect_busy(shipped, 1000);
+}
+
+// The program each submission draws with, as the trace shows it: the plain
+// sampler for a submission of one texture, the slot selection for one of
+// two, each time the batch fills anew.
+TEST_F(TextureShader, OneTextureSubmissionsDrawWithThePlainSamplerOthersWithTheArray)
+{
+    const TextureQuadBatchData* data =
+        static_cast<const TextureQuadBatchData*>(texture_quad_batch->data);
+    const uint32_t plain = data->programs[0], array = data->programs[1];
+    ASSERT_NE(plain, 0u);
+    ASSERT_NE(array, 0u);
+    ASSERT_NE(plain, array);
+    const std::string use_plain = "glUseProgram(" + std::to_string(plain) + ")";
+    const std::string use_array = "glUseProgram(" + std::to_string(array) + ")";
+    struct Case {
+        const char* name;
+        std::vector<int> textures; // per quad, indices into solid
+        std::string program;
+    };
+    const Case cases[] = {
+        {"one texture", {3, 3, 3}, use_plain},
+        {"two textures", {3, 3, 4}, use_array},
+        {"two, the second first", {4, 3, 3}, use_array},
+        {"one again", {5}, use_plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace_begin();
+        for (int t : c.textures)
+            rect(solid[(size_t)t], 10.0f, 10.0f, 20.0f, 20.0f);
+        flush();
+        EXPECT_EQ(calls_named(trace_end(), {"glUseProgram"}),
+                  (std::vector<std::string>{c.program, "glUseProgram(0)"}));
     }
-    EXPECT_GT(drawn, W * H / 2);
-    EXPECT_GE(colours.size(), 1000u);
+    // The pixels follow the texture of each quad in both programs.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Frame want;
+        for (size_t k = 0; k < c.textures.size(); k++) {
+            rect(solid[(size_t)c.textures[k]], 100.0f * (float)k, 50.0f, 100.0f, 80.0f);
+            want.fill(100 * (int)k, 50, 100, 80, slot_color(c.textures[k]));
+        }
+        flush();
+        EXPECT_TRUE(same_frames(read_frame(), want));
+    }
+}
+
+// The cat alone goes out as one submission of one texture, drawn by the
+// plain sampler, and shows the pixels the slot-selecting program draws.
+TEST_F(TextureShader, PlainSamplerDrawsTheCatSceneAsTheArrayProgramDoes)
+{
+    uint32_t cat = 0;
+    capture_stdout([&] { cat = load_texture("assets/cat.png"); });
+    TextureQuadBatchData* data = static_cast<TextureQuadBatchData*>(texture_quad_batch->data);
+    const uint32_t plain = data->programs[0], array = data->programs[1];
+    trace_begin();
+    const Frame by_plain = cat_scene({cat});
+    EXPECT_EQ(calls_named(trace_end(), {"glUseProgram", "glDrawArrays"}),
+              (std::vector<std::string>{"glUseProgram(" + std::to_string(plain) + ")",
+                                        "glDrawArrays(4, 0, 384)", "glUseProgram(0)"}));
+    data->programs[0] = array;
+    trace_begin();
+    const Frame by_array = cat_scene({cat});
+    EXPECT_EQ(calls_named(trace_end(), {"glUseProgram"}),
+              (std::vector<std::string>{"glUseProgram(" + std::to_string(array) + ")",
+                                        "glUseProgram(0)"}));
+    data->programs[0] = plain;
+    EXPECT_TRUE(same_frames(by_plain, by_array));
+    expect_busy(by_plain, 500);
 }
 
 } // namespace

@@ -842,6 +842,29 @@ std::string bind(int unit, uint32_t texture)
 
 std::string draw(int count) { return "glDrawArrays(4, 0, " + std::to_string(count) + ")"; }
 
+// The whole window, read once; at(x, y) with y from the top.
+using Screen = Region;
+
+Screen read_screen() { return read_region(0, 0, kWidth, kHeight); }
+
+// Counts the pixels of [x0, x1) x [y0, y1) whose colour is not exactly want
+// (alpha aside), reporting the first.
+int count_not(const Screen& s, int x0, int y0, int x1, int y1, Rgba want)
+{
+    int wrong = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const Rgba got = s.at(x, y);
+            if (!near_rgb(got, want, 0)) {
+                if (wrong == 0)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << rgba_text(got) << ", want "
+                                  << rgba_text(want);
+                wrong++;
+            }
+        }
+    return wrong;
+}
+
 // The textured batch, a camera on binding 0, a black screen and textures.
 class TexturedQuads : public Images
 {
@@ -928,33 +951,50 @@ TEST(TexturedSetup, PrintsShaderLinesInOrderThenDescribesFourAttributes)
     std::string out = capture_stdout([] { setup_textures(); });
     std::vector<std::string> calls = trace_end();
     std::vector<std::string> lines = split_lines(out);
-    ASSERT_EQ(lines.size(), 7u) << out;
-    int frag = 0;
-    int vert = 0;
-    ASSERT_EQ(
-        sscanf(lines[0].c_str(), "[Shader %d, assets/texture.frag] Compiled successfully", &frag),
-        1)
-        << lines[0];
-    ASSERT_EQ(
-        sscanf(lines[1].c_str(), "[Shader %d, assets/texture.vert] Compiled successfully", &vert),
-        1)
-        << lines[1];
-    const int program = (int)texture_quad_batch->shader;
-    const std::string v = std::to_string(vert);
-    const std::string f = std::to_string(frag);
-    const std::string p = std::to_string(program);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         lines[0],
-                         lines[1],
-                         "[Shader " + v + "] Attached to program " + p,
-                         "[Shader " + f + "] Attached to program " + p,
-                         "[Program " + p + "] Linked successfully",
-                         "[Shader " + v + "] Deleted successfully",
-                         "[Shader " + f + "] Deleted successfully",
-                     }));
-    GLint type = 0;
-    glGetShaderiv((GLuint)frag, GL_SHADER_TYPE, &type);
-    EXPECT_EQ(type, GL_FRAGMENT_SHADER);
+    // The slot-selecting program, then the plain sampler's, group by group.
+    ASSERT_EQ(lines.size(), 14u) << out;
+    const TextureQuadBatchData* data =
+        static_cast<const TextureQuadBatchData*>(texture_quad_batch->data);
+    const uint32_t programs[2] = {data->programs[1], data->programs[0]};
+    EXPECT_EQ(texture_quad_batch->shader, programs[0]);
+    for (int group = 0; group < 2; group++) {
+        SCOPED_TRACE(group == 0 ? "array program" : "plain program");
+        const size_t at = 7 * (size_t)group;
+        int frag = 0;
+        int vert = 0;
+        ASSERT_EQ(sscanf(lines[at].c_str(),
+                         "[Shader %d, assets/texture.frag] Compiled successfully", &frag),
+                  1)
+            << lines[at];
+        ASSERT_EQ(sscanf(lines[at + 1].c_str(),
+                         "[Shader %d, assets/texture.vert] Compiled successfully", &vert),
+                  1)
+            << lines[at + 1];
+        const std::string v = std::to_string(vert);
+        const std::string f = std::to_string(frag);
+        const std::string p = std::to_string(programs[group]);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + (long)at, lines.begin() + (long)at + 7),
+                  (std::vector<std::string>{
+                      lines[at],
+                      lines[at + 1],
+                      "[Shader " + v + "] Attached to program " + p,
+                      "[Shader " + f + "] Attached to program " + p,
+                      "[Program " + p + "] Linked successfully",
+                      "[Shader " + v + "] Deleted successfully",
+                      "[Shader " + f + "] Deleted successfully",
+                  }));
+        GLint type = 0;
+        glGetShaderiv((GLuint)frag, GL_SHADER_TYPE, &type);
+        EXPECT_EQ(type, GL_FRAGMENT_SHADER);
+    }
+    // Another textured batch shares both programs and compiles nothing.
+    RenderBatch* second = nullptr;
+    EXPECT_EQ(capture_stdout([&] { second = create_texture_quad_batch(); }), "");
+    EXPECT_EQ(second->shader, programs[0]);
+    const TextureQuadBatchData* second_data =
+        static_cast<const TextureQuadBatchData*>(second->data);
+    EXPECT_EQ(second_data->programs[0], data->programs[0]);
+    EXPECT_EQ(second_data->programs[1], data->programs[1]);
 
     // Position, Tint, TexCoord, TexID at offsets 0, 12, 28, 36; stride 40.
     const RenderBatch* b = texture_quad_batch;
@@ -1006,14 +1046,20 @@ TEST_F(TexturedQuads, DrawTextureWritesCornersTexcoordsTintAndSlot)
         EXPECT_EQ(v[i].TexID, 0.0f);
     }
 
-    // The identity places the unit quad itself, in the next slot.
+    // The identity places the unit quad itself; the same texture keeps
+    // its slot, another takes the next one.
     draw_texture_trans(tex, mat4Identity(), kWhite);
-    ASSERT_EQ(texture_quad_batch->vertex_count, 12u);
+    const uint32_t other = texture_of(pattern(2, 2, RGB), "other");
+    draw_texture_trans(other, mat4Identity(), kWhite);
+    ASSERT_EQ(texture_quad_batch->vertex_count, 18u);
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(v[6 + i].Position.x, pos[i][0] < 100 ? -0.5f : 0.5f);
         EXPECT_EQ(v[6 + i].Position.y, pos[i][1] > 200 ? 0.5f : -0.5f);
-        EXPECT_EQ(v[6 + i].TexID, 1.0f);
+        EXPECT_EQ(v[6 + i].TexID, 0.0f);
+        EXPECT_EQ(v[12 + i].TexID, 1.0f);
     }
+    EXPECT_EQ(static_cast<TextureQuadBatchData*>(texture_quad_batch->data)->slot_textures[1],
+              other);
 }
 
 TEST_F(TexturedQuads, ThirtyTwoQuadsShareOneDrawCallAndThe33rdStartsAtSlotZero)
@@ -1066,22 +1112,87 @@ TEST_F(TexturedQuads, ThirtyTwoQuadsShareOneDrawCallAndThe33rdStartsAtSlotZero)
         EXPECT_EQ(pending(b)[i].TexID, 0.0f);
 }
 
-TEST_F(TexturedQuads, SixteenUnitsSubmitEverySixteenQuads)
+// Quads share the slot of their texture: 1,000 quads of one texture or of
+// 16 submit only when the vertex space is full, every 416 quads.
+TEST_F(TexturedQuads, QuadsOfFewTexturesSubmitOnlyWhenTheVertexSpaceIsFull)
+{
+    ASSERT_EQ(max_textures, 32);
+    const std::vector<uint32_t> ids = solid_textures(16);
+    struct Case {
+        const char* name;
+        int textures;
+        bool runs; // in runs of 7 quads of one texture, or changing every quad
+    };
+    const Case cases[] = {
+        {"one texture", 1, false},
+        {"16 textures in turn", 16, false},
+        {"16 textures in runs", 16, true},
+    };
+    RenderBatch* b = texture_quad_batch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flush();
+        trace_begin();
+        for (int i = 0; i < 1000; i++) {
+            const int t = (c.runs ? i / 7 : i) % c.textures;
+            draw_texture(ids[(size_t)t], vec2{10.0f + (float)(i % 700), 10.0f + (float)(i / 7)},
+                         vec2{4.0f, 4.0f}, kWhite);
+        }
+        flush();
+        EXPECT_EQ(calls_named(trace_end(), {"glDrawArrays"}),
+                  (std::vector<std::string>{draw(2496), draw(2496), draw(1008)}));
+        EXPECT_EQ(b->last_frame.draw_calls, 3u);
+        EXPECT_EQ(b->last_frame.total_verts, 6000u);
+    }
+}
+
+// 33 textures, each drawn three times in a row, then all once again, every
+// quad in a cell of its own: each shows its own texture at every pixel,
+// over the three submissions that 33 slots need.
+TEST_F(TexturedQuads, EveryQuadShowsItsTextureWhenSlotsAreSharedAndRunOut)
+{
+    ASSERT_EQ(max_textures, 32);
+    const std::vector<uint32_t> ids = solid_textures(33);
+    std::vector<int> order;
+    for (int t = 0; t < 33; t++)
+        order.insert(order.end(), {t, t, t});
+    for (int t = 0; t < 33; t++)
+        order.push_back(t);
+    // 12 x 11 cells of 66 x 54 pixels, quads of 60 x 48 in them.
+    trace_begin();
+    for (size_t k = 0; k < order.size(); k++)
+        draw_texture(ids[(size_t)order[k]],
+                     vec2{33.0f + 66.0f * (float)(k % 12), 27.0f + 54.0f * (float)(k / 12)},
+                     vec2{60.0f, 48.0f}, kWhite);
+    flush();
+    // 32 textures, three times each; then the 33rd three times and 31 more;
+    // then the last two.
+    EXPECT_EQ(calls_named(trace_end(), {"glDrawArrays"}),
+              (std::vector<std::string>{draw(576), draw(204), draw(12)}));
+    const Screen screen = read_screen();
+    for (size_t k = 0; k < order.size(); k++) {
+        SCOPED_TRACE("quad " + std::to_string(k) + ", texture " + std::to_string(order[k]));
+        const int x0 = 3 + 66 * (int)(k % 12), y0 = 3 + 54 * (int)(k / 12);
+        EXPECT_EQ(count_not(screen, x0, y0, x0 + 60, y0 + 48, slot_color(order[k])), 0);
+    }
+}
+
+TEST_F(TexturedQuads, SixteenUnitsSubmitEverySixteenTextures)
 {
     report_limits(0, 16);
     capture_stdout([] { setup_textures(); });
     ASSERT_EQ(max_textures, 16);
-    const std::vector<uint32_t> ids = solid_textures(3);
+    const std::vector<uint32_t> ids = solid_textures(40);
     trace_begin();
     for (int i = 0; i < 40; i++)
-        draw_texture(ids[i % 3], vec2{10.0f, 10.0f}, vec2{2.0f, 2.0f}, kWhite);
+        draw_texture(ids[i], vec2{10.0f, 10.0f}, vec2{2.0f, 2.0f}, kWhite);
     std::vector<std::string> calls = trace_end();
     // Each early submission binds the 16 slots it draws; the 8 pending
     // quads are bound by the next one.
     std::vector<std::string> expected;
     for (int i : {16, 32}) {
         for (int j = i - 16; j < i; j++)
-            expected.push_back(bind(j % 16, ids[j % 3]));
+            expected.push_back(bind(j % 16, ids[(size_t)j]));
         expected.push_back(draw(96));
     }
     EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glDrawArrays"}), expected);
@@ -1089,30 +1200,32 @@ TEST_F(TexturedQuads, SixteenUnitsSubmitEverySixteenQuads)
     EXPECT_EQ(pending(texture_quad_batch)[47].TexID, 7.0f);
 }
 
-// Before setup_textures there are no slots: every quad submits the batch
-// first, the first submission empty, and every quad takes slot 0.
-TEST_F(Images, BatchWithoutSlotsSubmitsBeforeEveryQuad)
+// A batch made before setup_textures has its slots: quads of one texture
+// share slot 0 and submit only when the vertex space is full.
+TEST_F(Images, BatchMadeBeforeSetupSubmitsAtTheVertexLimit)
 {
     ASSERT_EQ(max_textures, 0);
     RenderBatch* b = nullptr;
     capture_stdout([&] { b = create_texture_quad_batch(); });
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(texture_quad_batch, nullptr);
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    EXPECT_EQ(max_textures, units < 32 ? units : 32);
     std::string out;
     const uint32_t tex = load_logged(dir.file("none.png"), &out);
     const mat4 transform = mat4Multiply(mat4Scale(4, 4, 1), mat4Translate(20, 20, 0));
     trace_begin();
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 417; i++)
         batch_draw_texture(b, tex, transform, kWhite);
-        ASSERT_EQ(b->vertex_count, 6u);
-        EXPECT_EQ(pending(b)[5].TexID, 0.0f);
-        EXPECT_EQ(static_cast<TextureQuadBatchData*>(b->data)->texture_index, 1.0f);
-    }
     std::vector<std::string> calls = trace_end();
     EXPECT_EQ(calls_named(calls, {"glDrawArrays", "glBindTextureUnit"}),
-              (std::vector<std::string>{draw(0), bind(0, tex), draw(6), bind(0, tex), draw(6)}));
-    EXPECT_EQ(b->stats.draw_calls, 3u);
-    EXPECT_EQ(b->stats.total_verts, 12u);
+              (std::vector<std::string>{bind(0, tex), draw(2496)}));
+    ASSERT_EQ(b->vertex_count, 6u);
+    EXPECT_EQ(pending(b)[5].TexID, 0.0f);
+    EXPECT_EQ(static_cast<TextureQuadBatchData*>(b->data)->texture_index, 1.0f);
+    EXPECT_EQ(b->stats.draw_calls, 1u);
+    EXPECT_EQ(b->stats.total_verts, 2496u);
 }
 
 // Different textures in one draw call: each quad shows its own.
@@ -1143,21 +1256,38 @@ TEST_F(TexturedQuads, EachQuadOfOneDrawCallSamplesItsOwnTexture)
 }
 
 // Texture units belong to the context: a batch filled after another in the
-// same frame must not leave its textures on the units the first one draws.
+// same frame must not leave its textures on the units the first one draws,
+// and each batch's slots hold its own textures.
 TEST_F(TexturedQuads, BatchesFilledInOneFrameEachDrawWithTheirOwnTextures)
 {
     const Rgba red{255, 0, 0, 255};
     const Rgba green{0, 255, 0, 255};
+    const Rgba blue{0, 0, 255, 255};
     const uint32_t red_texture = texture_of(solid(2, 2, red, red), "red");
     const uint32_t green_texture = texture_of(solid(2, 2, green, green), "green");
+    const uint32_t blue_texture = texture_of(solid(2, 2, blue, blue), "blue");
     RenderBatch* second = nullptr;
     capture_stdout([&] { second = create_texture_quad_batch(); });
-    draw_texture(red_texture, vec2{200.0f, 300.0f}, vec2{100.0f, 100.0f}, kWhite);
-    batch_draw_texture(second, green_texture,
-                       mat4Multiply(mat4Scale(100, 100, 1), mat4Translate(600, 300, 0)), kWhite);
+    // Slot 1 holds blue in the first batch and red in the second.
+    struct Quad {
+        RenderBatch* batch;
+        uint32_t texture;
+        Rgba shown;
+    };
+    const Quad quads[] = {
+        {texture_quad_batch, red_texture, red},   {second, green_texture, green},
+        {texture_quad_batch, blue_texture, blue}, {second, red_texture, red},
+        {texture_quad_batch, red_texture, red},   {second, green_texture, green},
+        {texture_quad_batch, blue_texture, blue}, {second, red_texture, red},
+    };
+    for (int i = 0; i < 8; i++)
+        batch_draw_texture(
+            quads[i].batch, quads[i].texture,
+            mat4Multiply(mat4Scale(80, 80, 1), mat4Translate(50.0f + 100.0f * (float)i, 300, 0)),
+            kWhite);
     flush();
-    EXPECT_EQ(read_pixel(200, 300), red);
-    EXPECT_EQ(read_pixel(600, 300), green);
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(read_pixel(50 + 100 * i, 300), quads[i].shown) << "quad " << i;
 }
 
 // Three batches take 100 quads in turn, each with a texture of its own
@@ -1197,9 +1327,9 @@ TEST_F(TexturedQuads, ThreeBatchesInterleavedQuadByQuadKeepEveryQuadsTexture)
 }
 
 // One frame of the demo: camera upload, clear, 32 quads of one texture,
-// flush. The submission binds units 0 to 31 and draws once. The clear is
-// the test's own call and is not recorded.
-TEST_F(TexturedQuads, DemoFrameBindsUnits0To31ThenUploadsAndDrawsOnce)
+// flush. The submission binds the cat to unit 0 and draws once with the
+// plain sampler. The clear is the test's own call and is not recorded.
+TEST_F(TexturedQuads, DemoFrameBindsTheCatToUnit0ThenUploadsAndDrawsOnce)
 {
     ASSERT_EQ(max_textures, 32);
     std::string out;
@@ -1223,14 +1353,16 @@ TEST_F(TexturedQuads, DemoFrameBindsUnits0To31ThenUploadsAndDrawsOnce)
         std::vector<std::string> expected = {
             "glNamedBufferSubData(" + std::to_string(buffer->ubo) + ", 0, 128, " +
                 trace_ptr(camera->m) + ")",
-            "glUseProgram(" + std::to_string(b->shader) + ")",
+            "glUseProgram(" +
+                std::to_string(static_cast<TextureQuadBatchData*>(b->data)->programs[0]) + ")",
+            bind(0, cat),
+            "glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 7680, " +
+                trace_ptr(b->vertices) + ")",
+            "glBindVertexArray(" + std::to_string(b->vao) + ")",
+            draw(192),
+            "glBindVertexArray(0)",
+            "glUseProgram(0)",
         };
-        for (int unit = 0; unit < 32; unit++)
-            expected.push_back(bind(unit, cat));
-        expected.insert(expected.end(), {"glNamedBufferSubData(" + std::to_string(b->vbo) +
-                                             ", 0, 7680, " + trace_ptr(b->vertices) + ")",
-                                         "glBindVertexArray(" + std::to_string(b->vao) + ")",
-                                         draw(192), "glBindVertexArray(0)", "glUseProgram(0)"});
         EXPECT_EQ(calls, expected);
     }
 }
@@ -1315,11 +1447,6 @@ TEST(TexturedAssertion, DrawingBeforeSetupAbortsWithTheHint)
 namespace
 {
 
-// The whole window, read once; at(x, y) with y from the top.
-using Screen = Region;
-
-Screen read_screen() { return read_region(0, 0, kWidth, kHeight); }
-
 // An RGBA image whose texel (x, y) is color(x, y).
 template <typename F>
 Png image(int width, int height, F color)
@@ -1334,24 +1461,6 @@ Png image(int width, int height, F color)
                 png.samples.push_back(sample);
         }
     return png;
-}
-
-// Counts the pixels of [x0, x1) x [y0, y1) whose colour is not exactly want
-// (alpha aside), reporting the first.
-int count_not(const Screen& s, int x0, int y0, int x1, int y1, Rgba want)
-{
-    int wrong = 0;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            const Rgba got = s.at(x, y);
-            if (!near_rgb(got, want, 0)) {
-                if (wrong == 0)
-                    ADD_FAILURE() << "at " << x << ", " << y << ": " << rgba_text(got) << ", want "
-                                  << rgba_text(want);
-                wrong++;
-            }
-        }
-    return wrong;
 }
 
 // Four cells of 2x2 texels each, every texel its own colour.
@@ -1644,8 +1753,8 @@ TEST_F(TexturedQuads, NegativeRegionExtentsMirrorTheCell)
     }
 }
 
-// Regions take slots like draw_texture in the same batch: 32 go out in one
-// draw call, the 33rd submits them first and takes slot 0.
+// Regions take slots like draw_texture in the same batch: every cell of the
+// sheet shares the sheet's slot, whichever call drew it.
 TEST_F(TexturedQuads, RegionsShareSlotsAndSubmissionsWithDrawTexture)
 {
     ASSERT_EQ(max_textures, 32) << "needs a GL with at least 32 texture units";
@@ -1663,19 +1772,17 @@ TEST_F(TexturedQuads, RegionsShareSlotsAndSubmissionsWithDrawTexture)
         else
             draw_texture_region(sheet, cell, vec2{10.0f + i, 10.0f}, vec2{4, 4}, kWhite);
     }
+    flush_batch(b);
     std::vector<std::string> calls = trace_end();
-    std::vector<std::string> expected;
-    for (int i = 0; i < 32; i++)
-        expected.push_back(bind(i, i == 5 ? other : sheet));
-    expected.push_back("glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 7680, " +
-                       trace_ptr(b->vertices) + ")");
-    expected.push_back(draw(192));
     EXPECT_EQ(calls_named(calls, {"glBindTextureUnit", "glNamedBufferSubData", "glDrawArrays"}),
-              expected);
-    ASSERT_EQ(b->vertex_count, 6u);
-    EXPECT_EQ(static_cast<TextureQuadBatchData*>(b->data)->slot_textures[0], sheet);
-    for (int i = 0; i < 6; i++)
-        EXPECT_EQ(pending(b)[i].TexID, 0.0f);
+              (std::vector<std::string>{bind(0, sheet), bind(1, other),
+                                        "glNamedBufferSubData(" + std::to_string(b->vbo) +
+                                            ", 0, 7920, " + trace_ptr(b->vertices) + ")",
+                                        draw(198)}));
+    std::vector<TextureQuadVertex> gpu(198);
+    glGetNamedBufferSubData(b->vbo, 0, 198 * sizeof(TextureQuadVertex), gpu.data());
+    for (int i = 0; i < 198; i++)
+        ASSERT_EQ(gpu[(size_t)i].TexID, i / 6 == 5 ? 1.0f : 0.0f) << "vertex " << i;
 }
 
 TEST(TexturedAssertion, RegionBeforeSetupAbortsWithTheHintAndABadFilterWithItsOwn)
@@ -1724,9 +1831,10 @@ TEST_F(Images, ALaterLayerNeedsTheEarlierLayersBatchFlushedFirst)
         SCOPED_TRACE(flush_tiles ? "tiles flushed first" : "not flushed");
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        // 20 x 15 tiles of 40 pixels: ten submissions, the last of 12 tiles.
-        for (int i = 0; i < 300; i++)
-            draw_texture(grass, vec2{20.0f + 40 * (i % 20), 20.0f + 40 * (i / 20)},
+        // 20 x 15 tiles of 40 pixels, twice: two submissions, the first of
+        // 416 tiles, the second of 184.
+        for (int i = 0; i < 600; i++)
+            draw_texture(grass, vec2{20.0f + 40 * (i % 300 % 20), 20.0f + 40 * (i % 300 / 20)},
                          vec2{40.0f, 40.0f}, kWhite);
         if (flush_tiles)
             flush_batch(texture_quad_batch);
@@ -1736,8 +1844,9 @@ TEST_F(Images, ALaterLayerNeedsTheEarlierLayersBatchFlushedFirst)
         draw_quad(vec2{400.0f, 580.0f}, vec2{800.0f, 20.0f},
                   vec4{ui.r / 255.0f, ui.g / 255.0f, ui.b / 255.0f, 1});
         flush();
-        // Tile 0 went out with the first early submission, before the bars;
-        // tile 299 with the frame's flush, after them unless flushed first.
+        // Tile 0 went out with the early submission, before the bars (its
+        // second drawing too); tile 299's second drawing with the frame's
+        // flush, after them unless flushed first.
         EXPECT_EQ(read_pixel(20, 20), ui);
         EXPECT_EQ(read_pixel(780, 580), flush_tiles ? ui : tile);
         EXPECT_EQ(read_pixel(20, 40), tile);

@@ -1,0 +1,146 @@
+// The frame benchmark's textured workloads drawn with SDL2's 2D renderer,
+// for the side-by-side figures of scripts/bench --peers:
+//
+//   bench_peer_sdl2 WORKLOAD [N]      sprites, mixed (N, default 10,000) or demo
+//
+// What bench_frames draws, as a user of SDL2 would draw it: the same window
+// size, sprite sizes, positions and images (bench_scene.h), one
+// SDL_RenderCopyF per sprite with alpha blending and linear filtering, then
+// SDL_RenderFlush, glFinish and SDL_RenderPresent. Prints bench_frames'
+// "@row" line; the renderer's name goes to standard error.
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_scene.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#pragma GCC diagnostic ignored "-Wuseless-cast"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace
+{
+
+[[noreturn]] void fail(const char* what)
+{
+    fprintf(stderr, "bench_peer_sdl2: %s: %s\n", what, SDL_GetError());
+    exit(1);
+}
+
+SDL_Texture* texture_from(SDL_Renderer* renderer, const unsigned char* rgba, int w, int h)
+{
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t == nullptr)
+        fail("SDL_CreateTexture");
+    if (SDL_UpdateTexture(t, nullptr, rgba, w * 4) != 0)
+        fail("SDL_UpdateTexture");
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        fprintf(stderr, "usage: bench_peer_sdl2 sprites|mixed|demo [N]\n");
+        return 2;
+    }
+    const std::string workload = argv[1];
+    const bool demo = workload == "demo";
+    if (!demo && workload != "sprites" && workload != "mixed") {
+        fprintf(stderr, "bench_peer_sdl2: no workload %s\n", workload.c_str());
+        return 2;
+    }
+    const int n = argc == 3 ? atoi(argv[2]) : demo ? bench_scene::demo_n : 10000;
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        fail("SDL_Init");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1"); // linear, as the library's textures
+    SDL_Window* window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          bench_scene::window_width, bench_scene::window_height, 0);
+    if (window == nullptr)
+        fail("SDL_CreateWindow");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr)
+        fail("SDL_CreateRenderer");
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(renderer, &info);
+    fprintf(stderr, "bench_peer_sdl2: renderer %s\n", info.name);
+    if (strncmp(info.name, "opengl", 6) != 0) {
+        fprintf(stderr, "bench_peer_sdl2: not a GL renderer, the figures would not compare\n");
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);
+
+    std::vector<SDL_Texture*> textures;
+    if (demo) {
+        int w = 0, h = 0, channels = 0;
+        unsigned char* px = stbi_load("assets/cat.png", &w, &h, &channels, 4);
+        if (px == nullptr) {
+            fprintf(stderr, "bench_peer_sdl2: cannot decode assets/cat.png\n");
+            return 1;
+        }
+        textures.push_back(texture_from(renderer, px, w, h));
+        stbi_image_free(px);
+    } else {
+        const int count = workload == "mixed" ? bench_scene::mixed_textures : 1;
+        for (int i = 0; i < count; i++) {
+            std::vector<unsigned char> px = bench_scene::sprite_pixels(i);
+            textures.push_back(texture_from(renderer, px.data(), bench_scene::sprite_image_side,
+                                            bench_scene::sprite_image_side));
+        }
+    }
+
+    bench_scene::Generator gen;
+    const float side = demo ? bench_scene::demo_side : (float)bench_scene::sprite_side;
+    bool quit = false;
+    auto frame = [&] {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            quit = quit || event.type == SDL_QUIT;
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (int i = 0; i < n; i++) {
+            float x, y;
+            uint32_t t = 0;
+            if (demo) {
+                bench_scene::next_demo_centre(&x, &y);
+            } else {
+                bench_scene::Sprite s = bench_scene::next_sprite(gen, (uint32_t)textures.size());
+                x = s.x;
+                y = s.y;
+                t = s.texture;
+            }
+            const SDL_FRect dst = {x - side / 2.0f, y - side / 2.0f, side, side};
+            SDL_RenderCopyF(renderer, textures[t], nullptr, &dst);
+        }
+        SDL_RenderFlush(renderer);
+        glFinish();
+        SDL_RenderPresent(renderer);
+    };
+    const bench_scene::Figures f = bench_scene::time_frames(frame);
+    if (quit)
+        return 1;
+    bench_scene::print_row(("sdl2-" + workload).c_str(), n, f);
+    SDL_Quit();
+    return 0;
+}
