@@ -40,7 +40,8 @@ not_library=(
   texture_test texture_shader_test text_test font_files_test pixel_store_test
   screenshot_test reliability_test alloc_test
   coloured_quads rotating_texture perspective many_textures layers text game pixel_art
-  bench_frames bench_draw bench_frame_memory bench_vecmath bench_font_load
+  bench_frames bench_draw bench_frame_memory bench_vecmath bench_font_load bench_peer_sdl2
+  bench_peer_sfml
 )
 targets=$(cmake --build "$tmp/sub" --target help)
 # The listing must be the one read here ("... NAME" lines), or no name
