@@ -60,9 +60,10 @@ int main(int argc, char** argv)
         glfwSwapBuffers(window);
         glfwPollEvents();
     }
-    // The global flush resets the counters before its own submission, so
-    // they show the frame's last draw call: the 16 quads after the first 32.
-    printf("final submission: %u vertices\n", texture_quad_batch->stats.total_verts);
+    // 48 textures in one frame: the first 32 submitted when the 33rd needed
+    // a slot, the last 16 by flush.
+    printf("last frame: %u submissions, %u vertices\n", texture_quad_batch->last_frame.draw_calls,
+           texture_quad_batch->last_frame.total_verts);
     glfwDestroyWindow(window);
     glfwTerminate();
     return 0;
