@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace bench_scene
@@ -159,6 +161,32 @@ inline void print_row(const char* label, int n, const Figures& f)
     printf("@row %s %d %d %.17g %.17g %.17g %.17g %.17g 0\n", label, n, f.frames, f.median_ms,
            f.p10_ms, f.p90_ms, n / (f.median_ms * 1e-3), f.main_cpu_ms);
     fflush(stdout);
+}
+
+// A peer program's command line, WORKLOAD [N] with WORKLOAD sprites, mixed
+// or demo (N: quads a frame, the demo's own count by default for demo, else
+// 10,000); anything else prints a usage line and exits with status 2.
+struct PeerArgs {
+    std::string workload;
+    bool demo;
+    int n;
+};
+
+inline PeerArgs peer_args(int argc, char** argv, const char* program)
+{
+    PeerArgs a{};
+    if (argc < 2 || argc > 3) {
+        fprintf(stderr, "usage: %s sprites|mixed|demo [N]\n", program);
+        exit(2);
+    }
+    a.workload = argv[1];
+    a.demo = a.workload == "demo";
+    if (!a.demo && a.workload != "sprites" && a.workload != "mixed") {
+        fprintf(stderr, "%s: no workload %s\n", program, a.workload.c_str());
+        exit(2);
+    }
+    a.n = argc == 3 ? atoi(argv[2]) : a.demo ? demo_n : 10000;
+    return a;
 }
 
 } // namespace bench_scene

@@ -60,17 +60,10 @@ SDL_Texture* texture_from(SDL_Renderer* renderer, const unsigned char* rgba, int
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: bench_peer_sdl2 sprites|mixed|demo [N]\n");
-        return 2;
-    }
-    const std::string workload = argv[1];
-    const bool demo = workload == "demo";
-    if (!demo && workload != "sprites" && workload != "mixed") {
-        fprintf(stderr, "bench_peer_sdl2: no workload %s\n", workload.c_str());
-        return 2;
-    }
-    const int n = argc == 3 ? atoi(argv[2]) : demo ? bench_scene::demo_n : 10000;
+    const bench_scene::PeerArgs args = bench_scene::peer_args(argc, argv, "bench_peer_sdl2");
+    const std::string& workload = args.workload;
+    const bool demo = args.demo;
+    const int n = args.n;
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         fail("SDL_Init");

@@ -21,17 +21,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: bench_peer_sfml sprites|mixed|demo [N]\n");
-        return 2;
-    }
-    const std::string workload = argv[1];
-    const bool demo = workload == "demo";
-    if (!demo && workload != "sprites" && workload != "mixed") {
-        fprintf(stderr, "bench_peer_sfml: no workload %s\n", workload.c_str());
-        return 2;
-    }
-    const int n = argc == 3 ? atoi(argv[2]) : demo ? bench_scene::demo_n : 10000;
+    const bench_scene::PeerArgs args = bench_scene::peer_args(argc, argv, "bench_peer_sfml");
+    const std::string& workload = args.workload;
+    const bool demo = args.demo;
+    const int n = args.n;
 
     sf::RenderWindow window(sf::VideoMode(bench_scene::window_width, bench_scene::window_height),
                             "bench", sf::Style::Titlebar | sf::Style::Close);
