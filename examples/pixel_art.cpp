@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     setup_quads();
     setup_textures();
     setup_text();
+    set_draw_order(DRAW_ORDER_CALLS); // tiles, then shapes, then text on top
     Camera* camera = create_camera(vec2{0.0f, 0.0f});
     UniformBuffer* ubo = create_uniform_buffer(sizeof(CameraMatrices));
     Texture sheet = make_sheet();
@@ -127,7 +128,6 @@ int main(int argc, char** argv)
         const float walk = (float)(frame % 120);
         draw_texture_region(sheet, vec4{CELL * 3, 0, CELL, CELL}, vec2{60.0f + walk, 64.0f},
                             vec2{CELL, CELL}, white);
-        flush();
 
         // Shapes: a sun with a halo, a trail, a flag, coins, the HUD.
         draw_ring(vec2{286, 30}, 17.0f, 20.0f, vec4{1.0f, 0.9f, 0.4f, 0.5f});
@@ -148,7 +148,6 @@ int main(int argc, char** argv)
                                             vec2{(float)mouse_x, (float)mouse_y});
         draw_rect_outline(vec2{floorf(texel.x) + 0.5f, floorf(texel.y) + 0.5f}, vec2{5, 5}, 1.0f,
                           vec4{1.0f, 1.0f, 1.0f, 0.8f});
-        flush();
 
         char score[32];
         snprintf(score, sizeof score, "SCORE %04ld", 40 + frame % 10);
