@@ -55,9 +55,7 @@ vec2 texture_size(Texture texture)
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
     if (width <= 0 || height <= 0)
         return vec2{0.0f, 0.0f}; // no storage yet: asked again next time
-    while (texture_sizes.size <= texture)
-        sl_append(&texture_sizes, vec2{0.0f, 0.0f});
-    texture_sizes.data[texture] = vec2{(float)width, (float)height};
+    record_texture_size(texture, width, height);
     return texture_sizes.data[texture];
 }
 
