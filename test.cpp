@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "batch.h"
-#include "camera.h"
-#include "events.h"
-#include "init.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
+#include <batch2d/init.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 int main(void)
 {

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "batch.h"
-#include "camera.h"
-#include "init.h"
-#include "quad.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "font.h"
-#include "init.h"
+#include <batch2d/font.h>
+#include <batch2d/init.h>
 
 int main(int argc, char** argv)
 {

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "batch.h"
-#include "camera.h"
-#include "init.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/init.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 // A field of /proc/self/status in kB.
 static long status_kb(const char* field)

@@ -43,15 +43,15 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
+#include <batch2d/batch.h>
 #include "bench_scene.h"
-#include "camera.h"
-#include "init.h"
-#include "quad.h"
-#include "shaders.h"
-#include "text.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/camera.h>
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/shaders.h>
+#include <batch2d/text.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 // The library compiles the PNG writer.
 #include <stb/stb_image_write.h>

@@ -2,7 +2,7 @@
 // product, the per-corner point transform, and one whole quad (scale and
 // translate, then six corners).
 
-#include "vecmath.h"
+#include <batch2d/vecmath.h>
 
 #include <benchmark/benchmark.h>
 

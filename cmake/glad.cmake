@@ -14,6 +14,6 @@ function(glad_generate target out_dir extra)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${out_dir}/include>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/batch2d>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/batch2d/loader>)
   target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
 endfunction()

@@ -2,12 +2,12 @@
 // coordinates, x to the right and y downwards from the top-left corner.
 #include <GLFW/glfw3.h>
 
-#include "camera.h"
-#include "events.h"
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
 #include "example_frames.h"
-#include "init.h"
-#include "quad.h"
-#include "uniform_buffer.h"
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/uniform_buffer.h>
 
 int main(int argc, char** argv)
 {

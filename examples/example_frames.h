@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "init.h"
-#include "screenshot.h"
+#include <batch2d/init.h>
+#include <batch2d/screenshot.h>
 
 struct ExampleRun {
     long frames_left = -1; // -1: no limit

@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch.h"
-#include "camera.h"
-#include "events.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
 #include "example_frames.h"
-#include "init.h"
-#include "quad.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 // The sheet: four 8x8 cells side by side (grass, water, stone, player).
 static const int CELL = 8;

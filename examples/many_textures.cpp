@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "camera.h"
-#include "events.h"
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
 #include "example_frames.h"
-#include "init.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/init.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 int main(int argc, char** argv)
 {

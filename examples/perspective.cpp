@@ -3,12 +3,12 @@
 // the window's height. Quads farther along -z look smaller.
 #include <GLFW/glfw3.h>
 
-#include "camera.h"
-#include "events.h"
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
 #include "example_frames.h"
-#include "init.h"
-#include "quad.h"
-#include "uniform_buffer.h"
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/uniform_buffer.h>
 
 int main(int argc, char** argv)
 {

@@ -15,17 +15,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch.h"
-#include "camera.h"
-#include "events.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
 #include "example_frames.h"
-#include "init.h"
-#include "quad.h"
-#include "render_target.h"
-#include "shapes.h"
-#include "text.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/render_target.h>
+#include <batch2d/shapes.h>
+#include <batch2d/text.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 static const int CELL = 16;
 static const int CELLS = 4; // grass, water, brick, player

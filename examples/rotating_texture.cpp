@@ -2,13 +2,13 @@
 // math module and drawn with draw_texture_trans.
 #include <GLFW/glfw3.h>
 
-#include "camera.h"
-#include "events.h"
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
 #include "example_frames.h"
-#include "init.h"
-#include "textures.h"
-#include "uniform_buffer.h"
-#include "vecmath.h"
+#include <batch2d/init.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
+#include <batch2d/vecmath.h>
 
 int main(int argc, char** argv)
 {

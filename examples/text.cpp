@@ -7,14 +7,14 @@
 
 #include <cstdio>
 
-#include "batch.h"
-#include "camera.h"
-#include "events.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
 #include "example_frames.h"
-#include "init.h"
-#include "quad.h"
-#include "text.h"
-#include "uniform_buffer.h"
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/text.h>
+#include <batch2d/uniform_buffer.h>
 
 static const char* const sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 static const char* const bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";

@@ -7,7 +7,7 @@
 #include "font_atlas.h"
 
 #define SLIBS_IMPLEMENTATION
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #define SLIBS_IMPLEMENTATION
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 // One scratch file for the whole run, removed from the temporary directory
 // as soon as it is made: the reader opens it through the descriptor's path

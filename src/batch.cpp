@@ -1,13 +1,13 @@
 // Render batches and the global batch list.
-#include "batch.h"
+#include <batch2d/batch.h>
 
 #include <glad/gl.h>
 
 #include "always_assert.h"
 #include "gl_loaded.h"
-#include "renderer.h"
-#include "shaders.h"
-#include "slibs.h"
+#include <batch2d/renderer.h>
+#include <batch2d/shaders.h>
+#include <batch2d/slibs.h>
 
 BatchList batches = {NULL, 0, 0};
 DrawOrder batch_draw_order = DRAW_ORDER_BATCHES;

@@ -1,5 +1,5 @@
 // The camera's view and projection matrices.
-#include "camera.h"
+#include <batch2d/camera.h>
 
 #include <GLFW/glfw3.h>
 
@@ -7,10 +7,10 @@
 #include <cstddef>
 
 #include "always_assert.h"
-#include "batch.h"
+#include <batch2d/batch.h>
 #include "camera_pending.h"
 #include "gl_loaded.h"
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 static_assert(sizeof(CameraMatrices) == 128, "CameraMatrices is uploaded as it lies");
 static_assert(sizeof(CAMERA_PROJECTION) == sizeof(int) && offsetof(Camera, m) == 16,

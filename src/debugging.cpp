@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "gl_loaded.h"
-#include "init.h"
+#include <batch2d/init.h>
 
 // Values outside the tables (push/pop group types, future enums) still get
 // a line, with this text in their place.

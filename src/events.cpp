@@ -1,5 +1,5 @@
 // Framebuffer-size callback and keyboard polling.
-#include "events.h"
+#include <batch2d/events.h>
 
 #include <GLFW/glfw3.h>
 

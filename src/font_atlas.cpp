@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 // FreeType's own error texts. Debian builds it without the table behind
 // FT_Error_String, so the table is built here from the same list.

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "font.h"
+#include <batch2d/font.h>
 
 // The reason for a font file over FONT_MAX_FILE_BYTES, read or in memory.
 #define FONT_FILE_TOO_LARGE "File larger than 64 MiB"

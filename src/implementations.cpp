@@ -2,10 +2,10 @@
 // has a source of its own, image_decode.c, with stb_image inside it; the PNG
 // writer of the screenshots is here, and the examples use it too.
 #define VECMATH_IMPLEMENTATION
-#include "vecmath.h"
+#include <batch2d/vecmath.h>
 
 #define SLIBS_IMPLEMENTATION
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push

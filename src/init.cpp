@@ -1,12 +1,12 @@
 // GLFW start-up, context hints and window creation.
-#include "init.h"
+#include <batch2d/init.h>
 
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "events.h"
+#include <batch2d/events.h>
 
 bool gl_initialized = false;
 

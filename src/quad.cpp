@@ -1,5 +1,5 @@
 // Coloured quads.
-#include "quad.h"
+#include <batch2d/quad.h>
 
 #include <glad/gl.h>
 

@@ -1,6 +1,6 @@
 // Render targets: offscreen framebuffers, binding them, and presenting one
 // in the window.
-#include "render_target.h"
+#include <batch2d/render_target.h>
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "always_assert.h"
-#include "batch.h"
+#include <batch2d/batch.h>
 #include "gl_loaded.h"
-#include "slibs.h"
+#include <batch2d/slibs.h>
 #include "texture_sizes.h"
 
 namespace

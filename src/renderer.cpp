@@ -1,10 +1,10 @@
 // The draw call shared by every batch, and the blend state it draws with.
-#include "renderer.h"
+#include <batch2d/renderer.h>
 
 #include <glad/gl.h>
 
 #include "always_assert.h"
-#include "batch.h"
+#include <batch2d/batch.h>
 #include "gl_loaded.h"
 
 void renderer_draw(uint32_t vao, int count)

@@ -1,5 +1,5 @@
 // Read-back of the window and of render targets, and PNG files of them.
-#include "screenshot.h"
+#include <batch2d/screenshot.h>
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "always_assert.h"
-#include "batch.h"
+#include <batch2d/batch.h>
 #include "gl_loaded.h"
 #include "pixel_store.h"
 

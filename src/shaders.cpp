@@ -1,5 +1,5 @@
 // Shader compilation and program linking, with their log lines.
-#include "shaders.h"
+#include <batch2d/shaders.h>
 
 #include <glad/gl.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "gl_loaded.h"
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 enum { INFO_LOG_SIZE = 512 };
 

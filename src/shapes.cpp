@@ -1,12 +1,12 @@
 // Shapes: triangles of coloured vertices in the coloured batch.
-#include "shapes.h"
+#include <batch2d/shapes.h>
 
 #include <cmath>
 #include <cstdint>
 
 #include "always_assert.h"
-#include "batch.h"
-#include "quad.h"
+#include <batch2d/batch.h>
+#include <batch2d/quad.h>
 
 namespace
 {

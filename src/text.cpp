@@ -1,6 +1,6 @@
 // Fonts and text: a font file rasterised (font_atlas) into its atlas
 // texture, and glyph quads of that atlas through the text batch.
-#include "text.h"
+#include <batch2d/text.h>
 
 #include <glad/gl.h>
 
@@ -11,7 +11,7 @@
 #include "font_atlas.h"
 #include "gl_loaded.h"
 #include "pixel_store.h"
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
 

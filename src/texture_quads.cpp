@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "always_assert.h"
-#include "quad.h"
-#include "shaders.h"
-#include "slibs.h"
-#include "textures.h"
+#include <batch2d/quad.h>
+#include <batch2d/shaders.h>
+#include <batch2d/slibs.h>
+#include <batch2d/textures.h>
 
 static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as it lies");
 static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follows the position");

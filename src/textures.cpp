@@ -1,6 +1,6 @@
 // Texture objects: images decoded into GL textures, their sizes and filters,
 // and the fallback.
-#include "textures.h"
+#include <batch2d/textures.h>
 
 #include <glad/gl.h>
 
@@ -12,7 +12,7 @@
 #include "gl_loaded.h"
 #include "image_decode.h"
 #include "pixel_store.h"
-#include "slibs.h"
+#include <batch2d/slibs.h>
 #include "texture_sizes.h"
 
 // Width and height of every texture load_texture made, or texture_size

@@ -1,12 +1,12 @@
 // Uniform buffers on binding point 0.
-#include "uniform_buffer.h"
+#include <batch2d/uniform_buffer.h>
 
 #include <glad/gl.h>
 
 #include "always_assert.h"
 #include "camera_pending.h"
 #include "gl_loaded.h"
-#include "slibs.h"
+#include <batch2d/slibs.h>
 
 UniformBuffer* create_uniform_buffer(size_t size)
 {

@@ -24,15 +24,15 @@
 #include <new>
 #include <thread>
 
-#include "batch.h"
-#include "camera.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
 #include "gl_trace.h"
-#include "quad.h"
-#include "render_target.h"
-#include "shapes.h"
+#include <batch2d/quad.h>
+#include <batch2d/render_target.h>
+#include <batch2d/shapes.h>
 #include "support.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 #include "window_size_fake.h"
 
 extern "C" {

@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "batch.h"
+#include <batch2d/batch.h>
 #include "gl_trace.h"
-#include "renderer.h"
-#include "shaders.h"
+#include <batch2d/renderer.h>
+#include <batch2d/shaders.h>
 #include "support.h"
 
 // --- helpers -----------------------------------------------------------------

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "camera.h"
-#include "quad.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/quad.h>
 #include "support.h"
-#include "uniform_buffer.h"
+#include <batch2d/uniform_buffer.h>
 
 // Stands in for GLFW's framebuffer query so a test can make the framebuffer
 // differ from the window, as on a scaled display; otherwise passes through.

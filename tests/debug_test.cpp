@@ -1,7 +1,7 @@
 // GL debug output: which reports print, and the exact line they print.
 #include <gtest/gtest.h>
 
-#include "init.h"
+#include <batch2d/init.h>
 #include "support.h"
 
 TEST(Debug, EnableTurnsOutputOnAsynchronouslyWithOurCallback)

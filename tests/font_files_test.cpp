@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support.h"
-#include "text.h"
+#include <batch2d/text.h>
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support.h"
-#include "text.h"
-#include "textures.h"
+#include <batch2d/text.h>
+#include <batch2d/textures.h>
 
 namespace
 {

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "camera.h"
-#include "quad.h"
-#include "render_target.h"
-#include "screenshot.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/quad.h>
+#include <batch2d/render_target.h>
+#include <batch2d/screenshot.h>
 #include "support.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 namespace
 {

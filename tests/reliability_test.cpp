@@ -24,13 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "camera.h"
-#include "events.h"
-#include "quad.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
+#include <batch2d/quad.h>
 #include "support.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 #include "window_size_fake.h"
 
 namespace fs = std::filesystem;

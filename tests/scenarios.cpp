@@ -13,21 +13,21 @@
 #include <cstring>
 #include <string>
 
-#include "batch.h"
-#include "camera.h"
-#include "events.h"
-#include "init.h"
-#include "quad.h"
-#include "renderer.h"
-#include "render_target.h"
-#include "screenshot.h"
-#include "shaders.h"
-#include "shapes.h"
-#include "slibs.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/renderer.h>
+#include <batch2d/render_target.h>
+#include <batch2d/screenshot.h>
+#include <batch2d/shaders.h>
+#include <batch2d/shapes.h>
+#include <batch2d/slibs.h>
 #include "support.h"
-#include "text.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/text.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "gl_trace.h"
-#include "shaders.h"
-#include "slibs.h"
+#include <batch2d/shaders.h>
+#include <batch2d/slibs.h>
 #include "support.h"
 
 namespace fs = std::filesystem;

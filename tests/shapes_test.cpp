@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "camera.h"
-#include "quad.h"
-#include "renderer.h"
-#include "shapes.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
+#include <batch2d/quad.h>
+#include <batch2d/renderer.h>
+#include <batch2d/shapes.h>
 #include "support.h"
-#include "uniform_buffer.h"
+#include <batch2d/uniform_buffer.h>
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "slibs.h"
+#include <batch2d/slibs.h>
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "textures.h"
+#include <batch2d/textures.h>
 
 std::string capture_stdout(const std::function<void()>& fn)
 {

@@ -8,7 +8,7 @@
 
 #include <glad/gl.h>
 
-#include "init.h"
+#include <batch2d/init.h>
 
 // The process's test window (created on first use, 800x600 unless the first
 // caller asks otherwise) with its context current and debug output on. Its

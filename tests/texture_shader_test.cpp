@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "camera.h"
+#include <batch2d/batch.h>
+#include <batch2d/camera.h>
 #include "gl_trace.h"
-#include "shaders.h"
+#include <batch2d/shaders.h>
 #include "support.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "camera.h"
+#include <batch2d/camera.h>
 #include "gl_trace.h"
 #include "support.h"
-#include "uniform_buffer.h"
+#include <batch2d/uniform_buffer.h>
 
 TEST(UniformBuffer, CreatesImmutableDynamicStorageBoundAtPointZero)
 {

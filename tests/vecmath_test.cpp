@@ -6,7 +6,7 @@
 // bit. The build must use -ffp-contract=off; FloatEvaluation tests fail if
 // the compiler fuses multiply-adds or regroups sums.
 
-#include "vecmath.h"
+#include <batch2d/vecmath.h>
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "events.h"
-#include "init.h"
+#include <batch2d/events.h>
+#include <batch2d/init.h>
 #include "support.h"
 
 static const std::vector<std::string> startup_46 = {

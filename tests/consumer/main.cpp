@@ -5,13 +5,13 @@
 
 #include <cstdio>
 
-#include "camera.h"
-#include "events.h"
-#include "init.h"
-#include "quad.h"
-#include "text.h"
-#include "textures.h"
-#include "uniform_buffer.h"
+#include <batch2d/camera.h>
+#include <batch2d/events.h>
+#include <batch2d/init.h>
+#include <batch2d/quad.h>
+#include <batch2d/text.h>
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
 
 int main()
 {

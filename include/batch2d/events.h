@@ -2,7 +2,7 @@
 #ifndef BATCH2D_EVENTS_H
 #define BATCH2D_EVENTS_H
 
-#include "init.h"
+#include <batch2d/init.h>
 
 // GLFW framebuffer-size callback: keeps the viewport equal to the framebuffer.
 void framebuffer_size_callback(Window window, int width, int height);

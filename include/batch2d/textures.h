@@ -42,8 +42,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "batch.h"
-#include "vecmath.h"
+#include <batch2d/batch.h>
+#include <batch2d/vecmath.h>
 
 // A GL texture name.
 typedef uint32_t Texture;

@@ -32,9 +32,9 @@
 
 #include <stdint.h>
 
-#include "init.h"
-#include "textures.h"
-#include "vecmath.h"
+#include <batch2d/init.h>
+#include <batch2d/textures.h>
+#include <batch2d/vecmath.h>
 
 typedef struct RenderTarget {
     uint32_t framebuffer; // GL framebuffer name

@@ -36,7 +36,7 @@
 #ifndef BATCH2D_SHAPES_H
 #define BATCH2D_SHAPES_H
 
-#include "vecmath.h"
+#include <batch2d/vecmath.h>
 
 enum {
     SHAPE_MIN_SEGMENTS = 8,   // fewest segments draw_circle and draw_ring choose

@@ -16,8 +16,8 @@
 
 #include <stddef.h>
 
-#include "init.h"
-#include "render_target.h"
+#include <batch2d/init.h>
+#include <batch2d/render_target.h>
 
 // The window's framebuffer as RGBA8, alpha 255 (the window shows none):
 // width * height * 4 bytes of its framebuffer size. False, with a line,

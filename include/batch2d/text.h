@@ -25,9 +25,9 @@
 #ifndef BATCH2D_TEXT_H
 #define BATCH2D_TEXT_H
 
-#include "batch.h"
-#include "font.h"
-#include "vecmath.h"
+#include <batch2d/batch.h>
+#include <batch2d/font.h>
+#include <batch2d/vecmath.h>
 
 // Texture unit the atlas is bound to while text is drawn.
 #define TEXT_ATLAS_UNIT 32

@@ -11,8 +11,8 @@
 #ifndef BATCH2D_QUAD_H
 #define BATCH2D_QUAD_H
 
-#include "batch.h"
-#include "vecmath.h"
+#include <batch2d/batch.h>
+#include <batch2d/vecmath.h>
 
 // One vertex of the coloured-quad batch: 28 bytes, no padding.
 typedef struct QuadVertex {

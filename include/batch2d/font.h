@@ -30,7 +30,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "vecmath.h"
+#include <batch2d/vecmath.h>
 
 // Glyph slots of a font: U+0020-U+007E, U+00A0-U+00FF, then the box.
 #define FONT_GLYPHS 192

@@ -25,9 +25,9 @@
 #ifndef BATCH2D_CAMERA_H
 #define BATCH2D_CAMERA_H
 
-#include "init.h"
-#include "uniform_buffer.h"
-#include "vecmath.h"
+#include <batch2d/init.h>
+#include <batch2d/uniform_buffer.h>
+#include <batch2d/vecmath.h>
 
 // A fixed underlying type: the record's layout is that of the int it was.
 typedef enum CAMERA_PROJECTION : int {

@@ -25,7 +25,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "vertex.h"
+#include <batch2d/vertex.h>
 
 // Submissions and submitted vertices since the last reset by `flush`.
 typedef struct BatchStats {
