@@ -1,11 +1,10 @@
 // GL debug output: one tagged line per report on standard output.
 //
 // Synchronous output is not enabled, so the driver may call the callback on a
-// thread of its own; it therefore touches nothing but one printf and the
-// flush that puts its line out at once.
-#include <cstdio>
-
+// thread of its own; it therefore touches nothing but the log, which prints
+// and flushes its line at once or hands it to the caller's log callback.
 #include "gl_loaded.h"
+#include "log.h"
 #include <batch2d/init.h>
 
 // Values outside the tables (push/pop group types, future enums) still get
@@ -55,9 +54,8 @@ void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id, GLenum s
 {
     (void)length;
     (void)user_param;
-    printf("[%s] %s (%s): %d, %s\n", source_text(source), type_text(type), severity_text(severity),
-           (int)id, message);
-    fflush(stdout);
+    log_line(stdout, "[%s] %s (%s): %d, %s", source_text(source), type_text(type),
+             severity_text(severity), (int)id, message);
 }
 
 void enable_debugging(void)

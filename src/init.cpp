@@ -3,22 +3,17 @@
 
 #include <GLFW/glfw3.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <batch2d/events.h>
+
+#include "log.h"
 
 bool gl_initialized = false;
 
 void init_gl(int major, int minor)
 {
-    if (!glfwInit()) {
-        printf("[GLFW] Failed to initialize\n");
-        fflush(stdout);
-        exit(-1);
-    }
-    printf("[GLFW] Initialized successfully\n");
-    fflush(stdout);
+    if (!glfwInit())
+        fatal(stdout, -1, "[GLFW] Failed to initialize");
+    log_line(stdout, "[GLFW] Initialized successfully");
 
     // Only these three hints: everything else keeps GLFW's defaults.
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, major);
@@ -32,8 +27,7 @@ void init_gl(int major, int minor)
     // own and grants 4.6 only under MESA_GL_VERSION_OVERRIDE=4.6, so without
     // it the failure, not a wrong line, is what a user sees. The line is
     // information only.
-    printf("[OPENGL] Using OpenGL %d.%d\n", major, minor);
-    fflush(stdout);
+    log_line(stdout, "[OPENGL] Using OpenGL %d.%d", major, minor);
     gl_initialized = true;
 }
 
@@ -44,24 +38,17 @@ Window create_window(int width, int height, const char* title)
 
     Window window = glfwCreateWindow(width, height, title, NULL, NULL);
     if (window == NULL) {
-        printf("[GLFW] Failed to create window\n");
-        fflush(stdout);
         glfwTerminate();
-        exit(-1);
+        fatal(stdout, -1, "[GLFW] Failed to create window");
     }
-    printf("[GLFW] Window created successfully\n");
-    fflush(stdout);
+    log_line(stdout, "[GLFW] Window created successfully");
 
     glfwMakeContextCurrent(window);
     glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
 
-    if (gladLoadGL(glfwGetProcAddress) == 0) {
-        printf("[GLAD] Failed to initialize\n");
-        fflush(stdout);
-        exit(-1);
-    }
-    printf("[GLAD] Initialized successfully\n");
-    fflush(stdout);
+    if (gladLoadGL(glfwGetProcAddress) == 0)
+        fatal(stdout, -1, "[GLAD] Failed to initialize");
+    log_line(stdout, "[GLAD] Initialized successfully");
 
     // The framebuffer's size, which on a scaled display is larger than the
     // window's; the callback keeps it up to date after that.

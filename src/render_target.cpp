@@ -12,6 +12,7 @@
 #include "always_assert.h"
 #include <batch2d/batch.h>
 #include "gl_loaded.h"
+#include "log.h"
 #include <batch2d/slibs.h>
 #include "texture_sizes.h"
 
@@ -25,12 +26,10 @@ GLint saved_clip_depth = GL_NEGATIVE_ONE_TO_ONE;
 
 [[noreturn]] void fail_creation(int width, int height, const char* reason, int limit)
 {
-    printf("[RenderTarget] Cannot create a %dx%d target: %s", width, height, reason);
     if (limit > 0)
-        printf(" (%d)", limit);
-    printf("\n");
-    fflush(stdout);
-    exit(-1);
+        fatal(stdout, -1, "[RenderTarget] Cannot create a %dx%d target: %s (%d)", width, height,
+              reason, limit);
+    fatal(stdout, -1, "[RenderTarget] Cannot create a %dx%d target: %s", width, height, reason);
 }
 
 // Where the target lands in a framebuffer of fb_width x fb_height: left
@@ -101,9 +100,8 @@ RenderTarget* create_render_target(int width, int height)
     if (glCheckNamedFramebufferStatus(target->framebuffer, GL_FRAMEBUFFER) !=
         GL_FRAMEBUFFER_COMPLETE)
         fail_creation(width, height, "the GL cannot draw into the texture", 0);
-    printf("[RenderTarget %d] Created (%dx%d, texture %d)\n", (int)target->framebuffer, width,
-           height, (int)target->texture);
-    fflush(stdout);
+    log_line(stdout, "[RenderTarget %d] Created (%dx%d, texture %d)", (int)target->framebuffer,
+             width, height, (int)target->texture);
     return target;
 }
 

@@ -15,6 +15,7 @@
 #include "always_assert.h"
 #include <batch2d/batch.h>
 #include "gl_loaded.h"
+#include "log.h"
 #include "pixel_store.h"
 
 namespace
@@ -22,8 +23,7 @@ namespace
 
 bool fail(const char* path, const char* reason)
 {
-    printf("[Screenshot] Cannot write %s: %s\n", path != NULL ? path : "(null)", reason);
-    fflush(stdout);
+    log_line(stdout, "[Screenshot] Cannot write %s: %s", path != NULL ? path : "(null)", reason);
     return false;
 }
 
@@ -99,9 +99,9 @@ bool read_pixels(Window window, unsigned char* rgba, size_t size)
     glfwGetFramebufferSize(window, &width, &height);
     const size_t needed = (size_t)width * (size_t)height * 4;
     if (rgba == NULL || size < needed) {
-        printf("[Screenshot] read_pixels: a buffer of %zu bytes for %dx%d pixels needs %zu\n",
-               rgba == NULL ? (size_t)0 : size, width, height, needed);
-        fflush(stdout);
+        log_line(stdout,
+                 "[Screenshot] read_pixels: a buffer of %zu bytes for %dx%d pixels needs %zu",
+                 rgba == NULL ? (size_t)0 : size, width, height, needed);
         return false;
     }
     if (needed == 0)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gl_loaded.h"
+#include "log.h"
 #include <batch2d/slibs.h>
 
 enum { INFO_LOG_SIZE = 512 };
@@ -35,12 +36,9 @@ uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
     if (!success) {
         char log[INFO_LOG_SIZE];
         glGetShaderInfoLog(id, INFO_LOG_SIZE, NULL, log);
-        printf("[Shader %d, %s] Failed to compile: %s\n", (int)id, name, log);
-        fflush(stdout);
-        exit(-1);
+        fatal(stdout, -1, "[Shader %d, %s] Failed to compile: %s", (int)id, name, log);
     }
-    printf("[Shader %d, %s] Compiled successfully\n", (int)id, name);
-    fflush(stdout);
+    log_line(stdout, "[Shader %d, %s] Compiled successfully", (int)id, name);
     return id;
 }
 
@@ -56,10 +54,9 @@ uint32_t compile_shader(const char* path, int32_t type)
         // A shader object is made only so that this line names a real
         // shader, like every other compile line: nothing is compiled.
         uint32_t id = glCreateShader((GLenum)type);
-        printf("[Shader %d, %s] Failed to compile: the file holds a NUL byte at offset %zu\n",
-               (int)id, path, (size_t)(nul - text.data));
-        fflush(stdout);
-        exit(-1);
+        fatal(stdout, -1,
+              "[Shader %d, %s] Failed to compile: the file holds a NUL byte at offset %zu", (int)id,
+              path, (size_t)(nul - text.data));
     }
     // NUL-terminate for GL, but let size count the text alone.
     sl_append(&text, '\0');
@@ -82,8 +79,7 @@ uint32_t load_shader_program(uint32_t shader, ...)
     uint32_t program = glCreateProgram();
     for (size_t i = 0; i < shaders.size; i++) {
         glAttachShader(program, shaders.data[i]);
-        printf("[Shader %d] Attached to program %d\n", (int)shaders.data[i], (int)program);
-        fflush(stdout);
+        log_line(stdout, "[Shader %d] Attached to program %d", (int)shaders.data[i], (int)program);
     }
     glLinkProgram(program);
 
@@ -92,17 +88,13 @@ uint32_t load_shader_program(uint32_t shader, ...)
     if (!success) {
         char log[INFO_LOG_SIZE];
         glGetProgramInfoLog(program, INFO_LOG_SIZE, NULL, log);
-        printf("[Program %d] Failed to link: %s\n", (int)program, log);
-        fflush(stdout);
-        exit(-1);
+        fatal(stdout, -1, "[Program %d] Failed to link: %s", (int)program, log);
     }
-    printf("[Program %d] Linked successfully\n", (int)program);
-    fflush(stdout);
+    log_line(stdout, "[Program %d] Linked successfully", (int)program);
 
     for (size_t i = 0; i < shaders.size; i++) {
         glDeleteShader(shaders.data[i]);
-        printf("[Shader %d] Deleted successfully\n", (int)shaders.data[i]);
-        fflush(stdout);
+        log_line(stdout, "[Shader %d] Deleted successfully", (int)shaders.data[i]);
     }
     free(shaders.data);
     return program;

@@ -10,6 +10,7 @@
 #include "always_assert.h"
 #include "font_atlas.h"
 #include "gl_loaded.h"
+#include "log.h"
 #include "pixel_store.h"
 #include <batch2d/slibs.h>
 
@@ -67,17 +68,17 @@ Font* load_font(const char* path, int pixel_height)
     free(atlas.pixels);
 
     if (loaded)
-        printf("[Font %d, %s] Loaded successfully (%d glyphs, %dx%d atlas)\n", (int)name, path,
-               atlas.glyphs_found, width, rows);
+        log_line(stdout, "[Font %d, %s] Loaded successfully (%d glyphs, %dx%d atlas)", (int)name,
+                 path, atlas.glyphs_found, width, rows);
     else
-        printf("[Font %d, %s] Failed to load font: %s\n", (int)name, path, reason);
-    fflush(stdout);
+        log_line(stdout, "[Font %d, %s] Failed to load font: %s", (int)name, path, reason);
     if (loaded && atlas.glyphs_failed > 0) {
-        printf("[Font %d, %s] Glyphs that failed to rasterise and draw the box: %d (first U+%04X: "
-               "%s)\n",
-               (int)name, path, atlas.glyphs_failed, (unsigned)atlas.first_failed,
-               atlas.first_failure);
-        fflush(stdout);
+        log_line(
+            stdout,
+            "[Font %d, %s] Glyphs that failed to rasterise and draw the box: %d (first U+%04X: "
+            "%s)",
+            (int)name, path, atlas.glyphs_failed, (unsigned)atlas.first_failed,
+            atlas.first_failure);
     }
     return font;
 }

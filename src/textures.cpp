@@ -10,6 +10,7 @@
 
 #include "always_assert.h"
 #include "gl_loaded.h"
+#include "log.h"
 #include "image_decode.h"
 #include "pixel_store.h"
 #include <batch2d/slibs.h>
@@ -136,15 +137,14 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
     if (pixels != NULL) {
         upload_rgba(name, width, height, pixels);
         batch2d_free_image(pixels);
-        printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", (int)name, label,
-               width, height, channels);
-        fflush(stdout);
+        log_line(stdout, "[Texture %d, %s] Loaded successfully (%dx%d, %d channels)", (int)name,
+                 label, width, height, channels);
     } else {
         set_parameters(name, GL_NEAREST);
         allocate_storage(name, 2, 2);
         upload_rgba(name, 2, 2, default_texture);
-        printf("[Texture %d, %s] Failed to load image data: %s\n", (int)name, label, reason);
-        fflush(stdout);
+        log_line(stdout, "[Texture %d, %s] Failed to load image data: %s", (int)name, label,
+                 reason);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <batch2d/camera.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
+#include <batch2d/log.h>
 #include <batch2d/quad.h>
 #include <batch2d/renderer.h>
 #include <batch2d/render_target.h>
@@ -605,6 +606,16 @@ void load_font_measured(char** args)
     exit(0);
 }
 
+// With a log callback that prints "hook: LINE": a window, then the vertex
+// shader at PATH compiled, which ends the process if it fails.
+void log_callback(char** args)
+{
+    set_log_callback([](const char* line, void*) { printf("hook: %s\n", line); }, NULL);
+    create_window(64, 48, "scenario");
+    compile_shader(args[0], GL_VERTEX_SHADER);
+    exit(0);
+}
+
 // The textured-quad set-up with whatever shader files ./assets holds.
 void setup_textures_here(char**)
 {
@@ -677,6 +688,7 @@ const Scenario scenarios[] = {
     {"load-image-bounded", 1, load_image_bounded},
     {"load-image-measured", 2, load_image_measured},
     {"setup-textures", 0, setup_textures_here},
+    {"log-callback", 1, log_callback},
     {"draw-order-out-of-range", 0, draw_order_out_of_range},
     {"blend-mode-out-of-range", 0, blend_mode_out_of_range},
     {"set-blend-mode-before-window", 0, set_blend_mode_before_window},

@@ -5,6 +5,7 @@
 
 #include <batch2d/vecmath.h>
 #include <batch2d/init.h>
+#include <batch2d/log.h>
 #include <batch2d/events.h>
 #include <batch2d/vertex.h>
 #include <batch2d/batch.h>

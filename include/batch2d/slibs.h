@@ -75,20 +75,23 @@ unsigned char* sl_read_file_bytes(const char* path, size_t max_size, const char*
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The library's log (src/log.cpp), which carries these lines as it does
+// every other: one line on standard error, then the end of the process.
+[[noreturn]] void fatal(FILE* stream, int status, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 void* sl_grow(void* data, size_t* capacity, size_t elem_size)
 {
     size_t old_capacity = *capacity;
     // 2 * capacity + 1 elements must still be countable in bytes.
     if (old_capacity > (SIZE_MAX / elem_size - 1) / 2) {
-        fprintf(stderr, "Error: could not grow array beyond %zu elements\n", old_capacity);
-        exit(1);
+        fatal(stderr, 1, "Error: could not grow array beyond %zu elements", old_capacity);
     }
     size_t new_capacity = 2 * old_capacity + 1;
     void* block = realloc(data, new_capacity * elem_size);
     if (block == NULL) {
         // realloc left the old block untouched: it and its contents stay valid.
-        fprintf(stderr, "Error: could not grow array to %zu elements\n", new_capacity);
-        exit(1);
+        fatal(stderr, 1, "Error: could not grow array to %zu elements", new_capacity);
     }
     *capacity = new_capacity;
     return block;
@@ -99,16 +102,14 @@ void* sl_calloc(size_t count, size_t size)
     void* block = calloc(count, size);
     if (block == NULL && count != 0 && size != 0) {
         // Both factors: their product may not even fit in a size_t.
-        fprintf(stderr, "Error: out of memory allocating %zu elements of %zu bytes\n", count, size);
-        exit(1);
+        fatal(stderr, 1, "Error: out of memory allocating %zu elements of %zu bytes", count, size);
     }
     return block;
 }
 
 static void sl_fail_open(const char* filename)
 {
-    fprintf(stderr, "Error: could not open file %s\n", filename);
-    exit(1);
+    fatal(stderr, 1, "Error: could not open file %s", filename);
 }
 
 FILE* sl_open_regular_file(const char* path, const char** reason)
@@ -183,15 +184,13 @@ void sl_read_file_at_most(const char* filename, sl_string* buffer, size_t max_si
     size_t file_size = (size_t)end;
     if (file_size > max_size) {
         fclose(file);
-        fprintf(stderr, "Error: could not read file %s\n", filename);
-        exit(1);
+        fatal(stderr, 1, "Error: could not read file %s", filename);
     }
     for (size_t i = 0; i < file_size; i++) {
         int c = getc(file);
         // A short read would hand on truncated text as if it were whole.
         if (c == EOF) {
-            fprintf(stderr, "Error: could not read file %s\n", filename);
-            exit(1);
+            fatal(stderr, 1, "Error: could not read file %s", filename);
         }
         sl_append(buffer, (char)c);
     }
