@@ -5,9 +5,27 @@
 
 #include <batch2d/events.h>
 
+#include "always_assert.h"
 #include "log.h"
 
 bool gl_initialized = false;
+
+// The buffers set_window_buffers asked for; GLFW's defaults until it is called.
+static bool window_buffers_set = false;
+static int window_depth_bits = 0;
+static int window_stencil_bits = 0;
+
+void set_window_buffers(int depth_bits, int stencil_bits)
+{
+    // GLFW takes 0 to INT_MAX bits or GLFW_DONT_CARE for both hints.
+    always_assert((depth_bits >= 0 || depth_bits == GLFW_DONT_CARE) &&
+                  "depth_bits must be 0 or more, or GLFW_DONT_CARE");
+    always_assert((stencil_bits >= 0 || stencil_bits == GLFW_DONT_CARE) &&
+                  "stencil_bits must be 0 or more, or GLFW_DONT_CARE");
+    window_buffers_set = true;
+    window_depth_bits = depth_bits;
+    window_stencil_bits = stencil_bits;
+}
 
 void init_gl(int major, int minor)
 {
@@ -36,6 +54,12 @@ Window create_window(int width, int height, const char* title)
     if (!gl_initialized)
         init_gl(4, 6);
 
+    // Given here, not by set_window_buffers: GLFW takes hints only once it
+    // is initialised, which may be a moment ago.
+    if (window_buffers_set) {
+        glfwWindowHint(GLFW_DEPTH_BITS, window_depth_bits);
+        glfwWindowHint(GLFW_STENCIL_BITS, window_stencil_bits);
+    }
     Window window = glfwCreateWindow(width, height, title, NULL, NULL);
     if (window == NULL) {
         glfwTerminate();

@@ -519,9 +519,10 @@ TEST(BadShaderFiles, SetupWithFilesThatAreNotAProgramEndsWithTheDriversLogAnd255
 
 // --- broken preconditions ----------------------------------------------------
 
-// Calls made too early or into a batch that cannot take the quad stop on an
-// assertion that names the call and carries a hint, instead of jumping
-// through a null GL entry point or writing past a block.
+// Calls made too early, into a batch that cannot take the quad or with
+// buffer sizes GLFW does not take stop on an assertion that names the call
+// and carries a hint, instead of jumping through a null GL entry point,
+// writing past a block or leaving GLFW to pick a window.
 TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
 {
     const std::string no_gl = "GLAD_GL_VERSION_1_0 && \"was create_window() called?\"";
@@ -533,6 +534,10 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
     const std::string not_textured =
         "batch->flush_callback == texture_flush_callback && \"batch is not a textured batch, was "
         "it made by create_texture_quad_batch()?\"";
+    const std::string depth_bits = "(depth_bits >= 0 || depth_bits == GLFW_DONT_CARE) && "
+                                   "\"depth_bits must be 0 or more, or GLFW_DONT_CARE\"";
+    const std::string stencil_bits = "(stencil_bits >= 0 || stencil_bits == GLFW_DONT_CARE) && "
+                                     "\"stencil_bits must be 0 or more, or GLFW_DONT_CARE\"";
     const std::string quad_size = std::to_string(sizeof(QuadVertex));
     const std::string texture_size = std::to_string(sizeof(TextureQuadVertex));
     struct Case {
@@ -590,6 +595,10 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         {{"draw-texture-into-foreign-batch"}, not_textured, textured},
         {{"draw-texture-with-slots", "33"}, slots, textured},
         {{"draw-texture-with-slots", "40"}, slots, textured},
+        {{"window-buffers", "-2", "0"}, depth_bits, "set_window_buffers"},
+        {{"window-buffers", "-2147483648", "8"}, depth_bits, "set_window_buffers"},
+        {{"window-buffers", "24", "-2"}, stencil_bits, "set_window_buffers"},
+        {{"window-buffers", "-1", "-9"}, stencil_bits, "set_window_buffers"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {SCENARIO_PATH};

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <batch2d/batch.h>
 #include <batch2d/camera.h>
@@ -106,6 +107,153 @@ void hold_escape(char**)
     }
     printf("held: %d frames, flag set in %d\n", held, held_and_set);
     printf("released: 20 frames, flag kept in %d\n", released_and_set);
+    exit(0);
+}
+
+// --- the window's buffers ------------------------------------------------------
+
+// The default framebuffer's depth and stencil buffers, one line each:
+// "NAME: none", or "NAME: default N bits" for one GLFW made. Only the object
+// type may be asked of an absent one (any other query is an error).
+void print_window_buffers()
+{
+    const struct {
+        const char* name;
+        GLenum attachment;
+        GLenum size;
+    } buffers[] = {
+        {"depth", GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE},
+        {"stencil", GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE},
+    };
+    for (const auto& b : buffers) {
+        GLint type = -1;
+        glGetNamedFramebufferAttachmentParameteriv(0, b.attachment,
+                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type == GL_NONE) {
+            printf("%s: none\n", b.name);
+            continue;
+        }
+        GLint bits = -1;
+        glGetNamedFramebufferAttachmentParameteriv(0, b.attachment, b.size, &bits);
+        printf("%s: %s %d bits\n", b.name, type == GL_FRAMEBUFFER_DEFAULT ? "default" : "other",
+               bits);
+    }
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        printf("GL error 0x%x\n", error);
+}
+
+// set_window_buffers(DEPTH, STENCIL) unless DEPTH is "default", then a
+// window and its buffers.
+void window_buffers(char** args)
+{
+    if (strcmp(args[0], "default") != 0)
+        set_window_buffers(atoi(args[0]), atoi(args[1]));
+    quiet_window();
+    print_window_buffers();
+    exit(0);
+}
+
+// A window after set_window_buffers(D1, S1), then another after
+// set_window_buffers(D2, S2): each window takes the call before it.
+void window_buffers_twice(char** args)
+{
+    for (int i = 0; i < 2; i++) {
+        set_window_buffers(atoi(args[2 * i]), atoi(args[2 * i + 1]));
+        quiet_window();
+        print_window_buffers();
+    }
+    exit(0);
+}
+
+// A scene drawn into an 800x600 window with GLFW's buffers ("default") or
+// with none ("none"), its pixels written to PATH as RGBA rows, top first:
+//   sprites           the cat at 400 places, minified, at its size and enlarged
+//   tinted-textures   600 quads of 16 translucent 16x16 images, each tinted
+//   fractional-quads  500 coloured quads at fractional places and sizes,
+//                     opaque and translucent
+// Positions, sizes and colours come from a fixed generator, restarted every
+// frame. The frame is drawn and shown three times and the third read back:
+// llvmpipe takes its faster paths for a window without buffers only once a
+// frame has been shown. Prints the window's buffers first.
+void draw_scene(char** args)
+{
+    const std::string scene = args[0], buffers = args[1];
+    if (buffers == "none")
+        set_window_buffers(0, 0);
+    else if (buffers != "default")
+        exit(2);
+    Window window = quiet_window(800, 600);
+    print_window_buffers();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    use_camera(camera, window, create_uniform_buffer(sizeof(CameraMatrices)));
+
+    uint32_t seed = 0;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::vector<Texture> textures;
+    if (scene == "sprites") {
+        setup_textures();
+        textures.push_back(load_texture("assets/cat.png"));
+    } else if (scene == "tinted-textures") {
+        setup_textures();
+        for (int t = 0; t < 16; t++) {
+            Png png;
+            png.width = png.height = 16;
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++)
+                    for (int value : {x * 16 + t, y * 16, (x ^ y) * 16, 40 + (x + y) * 6 + t})
+                        png.samples.push_back((uint16_t)value);
+            const std::string bytes = encode_png(png);
+            textures.push_back(load_texture_from_memory((const unsigned char*)bytes.data(),
+                                                        bytes.size(), "generated"));
+        }
+    } else if (scene == "fractional-quads") {
+        setup_quads();
+    } else {
+        exit(2);
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    for (int frame = 0; frame < 3; frame++) {
+        if (frame > 0)
+            glfwSwapBuffers(window);
+        glClear(GL_COLOR_BUFFER_BIT);
+        seed = 0x9E3779B9u;
+        if (scene == "sprites") {
+            const float sides[] = {16.0f, 24.0f, 32.0f, 32.0f, 48.0f, 64.0f, 100.0f, 300.0f};
+            for (int i = 0; i < 400; i++) {
+                const float side = sides[next(8)];
+                draw_texture(textures[0], vec2{(float)next(800), (float)next(600)},
+                             vec2{side, side}, white);
+            }
+        } else if (scene == "tinted-textures") {
+            for (int i = 0; i < 600; i++) {
+                const vec4 tint = {
+                    (float)(64 + next(192)) / 255.0f, (float)(64 + next(192)) / 255.0f,
+                    (float)(64 + next(192)) / 255.0f, (float)(64 + next(192)) / 255.0f};
+                const float side = (float)(8 + next(56));
+                draw_texture(textures[next(16)], vec2{(float)next(800), (float)next(600)},
+                             vec2{side, side}, tint);
+            }
+        } else {
+            for (int i = 0; i < 500; i++) {
+                const vec2 pos = {(float)next(6400) / 8.0f, (float)next(4800) / 8.0f};
+                const vec2 size = {(float)(8 + next(400)) / 4.0f, (float)(8 + next(400)) / 4.0f};
+                const vec4 colour = {(float)next(11) / 10.0f, (float)next(11) / 10.0f,
+                                     (float)next(11) / 10.0f, i % 2 ? 1.0f : 0.5f};
+                draw_quad(pos, size, colour);
+            }
+        }
+        flush();
+    }
+    std::vector<unsigned char> rgba(800 * 600 * 4);
+    if (!read_pixels(window, rgba.data(), rgba.size()))
+        exit(1);
+    FILE* out = fopen(args[2], "wb");
+    if (out == NULL || fwrite(rgba.data(), 1, rgba.size(), out) != rgba.size() || fclose(out) != 0)
+        exit(1);
     exit(0);
 }
 
@@ -633,6 +781,9 @@ struct Scenario {
 const Scenario scenarios[] = {
     {"window-creation-fails", 0, window_creation_fails},
     {"hold-escape", 0, hold_escape},
+    {"window-buffers", 2, window_buffers},
+    {"window-buffers-twice", 4, window_buffers_twice},
+    {"draw-scene", 3, draw_scene},
     {"draw-quad-before-setup", 0, draw_quad_before_setup},
     {"draw-quad-trans-before-setup", 0, draw_quad_trans_before_setup},
     {"draw-texture-before-setup", 0, draw_texture_before_setup},

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include <batch2d/events.h>
 #include <batch2d/init.h>
@@ -179,4 +182,75 @@ TEST(Window, ProcessInputLeavesCloseFlagAloneWithoutEscape)
     Window window = test_window();
     process_input(window);
     EXPECT_FALSE(glfwWindowShouldClose(window));
+}
+
+// Window hints are process state, so each window is made in a scenario of
+// its own. Without set_window_buffers GLFW's defaults hold; with it each
+// window has what the call before it asked for.
+TEST(WindowBuffers, DefaultFramebufferHasTheDepthAndStencilAskedFor)
+{
+    const std::string glfw_defaults = "depth: default 24 bits\nstencil: default 8 bits\n";
+    const std::string none = "depth: none\nstencil: none\n";
+    const struct {
+        std::vector<std::string> scenario;
+        std::string buffers;
+    } cases[] = {
+        {{"window-buffers", "default", "default"}, glfw_defaults},
+        {{"window-buffers", "0", "0"}, none},
+        {{"window-buffers", "24", "8"}, glfw_defaults},
+        {{"window-buffers", "24", "0"}, "depth: default 24 bits\nstencil: none\n"},
+        {{"window-buffers", "16", "0"}, "depth: default 16 bits\nstencil: none\n"},
+        {{"window-buffers-twice", "0", "0", "24", "8"}, none + glfw_defaults},
+        {{"window-buffers-twice", "24", "8", "0", "0"}, glfw_defaults + none},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {SCENARIO_PATH};
+        argv.insert(argv.end(), c.scenario.begin(), c.scenario.end());
+        std::string name;
+        for (const std::string& part : c.scenario)
+            name += part + " ";
+        SCOPED_TRACE(name);
+        const ProcessResult r = run_process(argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.buffers);
+    }
+}
+
+// A window without depth and stencil buffers shows what the default window
+// shows, pixel for pixel, for the textured and the coloured quads (a
+// software rasteriser draws quads another way there). Each scene is drawn
+// in two processes, one per window.
+TEST(WindowBuffers, ScenesDrawTheSamePixelsWithoutDepthAndStencil)
+{
+    const TempDir dir;
+    for (const char* scene : {"sprites", "tinted-textures", "fractional-quads"}) {
+        SCOPED_TRACE(scene);
+        std::string pixels[2];
+        const char* const windows[2] = {"default", "none"};
+        for (int w = 0; w < 2; w++) {
+            const std::string path = dir.file(std::string(scene) + "-" + windows[w] + ".rgba");
+            const ProcessResult r =
+                run_process({SCENARIO_PATH, "draw-scene", scene, windows[w], path});
+            ASSERT_EQ(r.status, 0) << r.err;
+            // The buffers come first, then the set-up's lines.
+            const std::string buffers = w == 0 ? "depth: default 24 bits\nstencil: default 8 bits\n"
+                                               : "depth: none\nstencil: none\n";
+            EXPECT_EQ(r.out.substr(0, buffers.size()), buffers);
+            std::ifstream in(path, std::ios::binary);
+            pixels[w].assign(std::istreambuf_iterator<char>(in), {});
+            ASSERT_EQ(pixels[w].size(), 800u * 600u * 4u);
+        }
+        // Not an empty frame: the scene's many colours.
+        std::set<uint32_t> colours;
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < pixels[0].size(); i += 4) {
+            uint32_t c = 0;
+            memcpy(&c, &pixels[0][i], 4);
+            colours.insert(c);
+            if (memcmp(&pixels[0][i], &pixels[1][i], 4) != 0 && differing++ == 0)
+                first = i / 4;
+        }
+        EXPECT_GT(colours.size(), 200u);
+        EXPECT_EQ(differing, 0u) << "first at x " << first % 800 << ", y " << first / 800;
+    }
 }

@@ -21,6 +21,13 @@ extern bool gl_initialized;
 // --- start-up ---------------------------------------------------------------
 // Initialises GLFW and asks for a major.minor core context in later windows.
 void init_gl(int major, int minor);
+// The depth and stencil bits of the default framebuffer of windows created
+// from now on: 0 or more, or -1 (GLFW_DONT_CARE); anything else fails an
+// assertion. Without a call GLFW's defaults stay (24 and 8 bits).
+// set_window_buffers(0, 0) gives a window without them, which 2D drawing
+// never uses and software rasterisers draw quads faster without; 3D drawing
+// with a depth test (the perspective camera) needs the default.
+void set_window_buffers(int depth_bits, int stencil_bits);
 // Creates the window and makes its context current, loads GL, sets viewport
 // and blending. Runs init_gl(4, 6) first unless init_gl has already run.
 Window create_window(int width, int height, const char* title);
