@@ -12,6 +12,7 @@
 int main(int argc, char** argv)
 {
     ExampleRun run = example_args(argc, argv);
+    set_window_buffers(0, 0); // 2D only: no depth or stencil buffer
     Window window = create_window(800, 600, "coloured quads");
     enable_debugging();
     setup_quads();

@@ -131,6 +131,7 @@ int main(int argc, char** argv)
 {
     ExampleRun run = example_args(argc, argv);
     const bool scripted = run.frames_left >= 0;
+    set_window_buffers(0, 0); // 2D only: no depth or stencil buffer
     Window window = create_window(800, 600, "game");
     enable_debugging();
     setup_quads();

@@ -80,6 +80,7 @@ static int tile_at(int col, int row)
 int main(int argc, char** argv)
 {
     ExampleRun run = example_args(argc, argv);
+    set_window_buffers(0, 0); // 2D only: no depth or stencil buffer
     Window window = create_window(800, 600, "layers");
     enable_debugging();
     setup_quads();

@@ -13,6 +13,8 @@
 int main(int argc, char** argv)
 {
     ExampleRun run = example_args(argc, argv);
+    // GLFW's depth and stencil buffers stay: 3D drawing with a depth test
+    // needs them (this corridor is drawn far to near without one).
     Window window = create_window(800, 600, "perspective");
     enable_debugging();
     setup_quads();

@@ -94,6 +94,7 @@ static int tile_at(int col, int row)
 int main(int argc, char** argv)
 {
     ExampleRun run = example_args(argc, argv);
+    set_window_buffers(0, 0); // 2D only: no depth or stencil buffer
     Window window = create_window(1024, 640, "pixel_art");
     enable_debugging();
     setup_quads();

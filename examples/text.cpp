@@ -22,6 +22,7 @@ static const char* const bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bol
 int main(int argc, char** argv)
 {
     ExampleRun run = example_args(argc, argv);
+    set_window_buffers(0, 0); // 2D only: no depth or stencil buffer
     Window window = create_window(800, 600, "text");
     enable_debugging();
     setup_quads();
