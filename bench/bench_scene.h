@@ -1,7 +1,7 @@
 // bench_scene.h - what the frame benchmarks of the library (frames.cpp) and
-// of its peers (peer_sdl2.cpp, peer_sfml.cpp) draw alike: the window, the
-// sprites' positions and image, and how frames are timed, so that their
-// figures compare one for one.
+// of its peers (peer_sdl2.cpp, peer_sfml.cpp, peer_allegro.cpp) draw alike:
+// the window, the sprites' positions and image, and how frames are timed, so
+// that their figures compare one for one.
 #ifndef BATCH2D_BENCH_SCENE_H
 #define BATCH2D_BENCH_SCENE_H
 
@@ -53,6 +53,14 @@ inline Sprite next_sprite(Generator& gen, uint32_t textures)
     s.texture = textures > 1 ? gen.next() % textures : 0;
     return s;
 }
+
+// The next quad of `tiny`: 2 x 2 pixels, centred on whole pixels plus one.
+inline void next_tiny_centre(Generator& gen, float* x, float* y)
+{
+    *x = (float)(gen.next() % 768) + 1.0f;
+    *y = (float)(gen.next() % 568) + 1.0f;
+}
+const float tiny_side = 2.0f;
 
 // The demo's placement: centres from unseeded rand, 0 to 599 on both axes.
 inline void next_demo_centre(float* x, float* y)
@@ -127,19 +135,20 @@ struct Figures {
     double median_ms = 0, p10_ms = 0, p90_ms = 0, main_cpu_ms = 0;
 };
 
-// Times frame() over 30 warm-up frames, then the measured ones; main-thread
-// CPU per frame over the measured ones.
+// Times frame() over `warmup` frames (30 by default), then the measured ones
+// (`measured`, or measured_frames' count when negative); main-thread CPU per
+// frame over the measured ones.
 template <typename Frame>
-Figures time_frames(Frame frame)
+Figures time_frames(Frame frame, int warmup = 30, int measured = -1)
 {
     std::vector<double> warm;
-    for (int i = 0; i < 30; i++) {
+    for (int i = 0; i < warmup; i++) {
         double t0 = now_s();
         frame();
         warm.push_back(now_s() - t0);
     }
     Figures f;
-    f.frames = measured_frames(warm);
+    f.frames = measured >= 0 ? measured : measured_frames(warm);
     std::vector<double> times;
     times.reserve((size_t)f.frames);
     double cpu0 = thread_cpu_s();
@@ -163,30 +172,97 @@ inline void print_row(const char* label, int n, const Figures& f)
     fflush(stdout);
 }
 
-// A peer program's command line, WORKLOAD [N] with WORKLOAD sprites, mixed
-// or demo (N: quads a frame, the demo's own count by default for demo, else
-// 10,000); anything else prints a usage line and exits with status 2.
+// The depth and stencil bits of the window a program drew into, read by
+// scripts/bench beside its "@row" line.
+inline void print_window(int depth_bits, int stencil_bits)
+{
+    printf("@window depth %d stencil %d\n", depth_bits, stencil_bits);
+    fflush(stdout);
+}
+
+// A peer program's command line:
+//   WORKLOAD [N] [--no-buffers] [--quads] [--frames WARMUP,MEASURED]
+// WORKLOAD is sprites, mixed, tiny or demo (N: quads a frame, the demo's own
+// count by default for demo, else 10,000). --no-buffers asks the peer's
+// window for no depth or stencil buffer, --quads another batching idiom,
+// where the peer takes these; --frames sets the frame counts (30 warm-up
+// frames and measured_frames' count by default). Anything else prints a
+// usage line and exits with status 2.
 struct PeerArgs {
     std::string workload;
-    bool demo;
-    int n;
+    bool demo = false;
+    int n = 0;
+    bool no_buffers = false;
+    bool quads = false;
+    int warmup = 30;
+    int measured = -1;
 };
 
-inline PeerArgs peer_args(int argc, char** argv, const char* program)
+inline PeerArgs peer_args(int argc, char** argv, const char* program, bool takes_no_buffers,
+                          bool takes_quads)
 {
-    PeerArgs a{};
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: %s sprites|mixed|demo [N]\n", program);
+    PeerArgs a;
+    std::vector<std::string> positional;
+    bool ok = true;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--no-buffers" && takes_no_buffers)
+            a.no_buffers = true;
+        else if (arg == "--quads" && takes_quads)
+            a.quads = true;
+        else if (arg == "--frames" && i + 1 < argc)
+            ok = ok && sscanf(argv[++i], "%d,%d", &a.warmup, &a.measured) == 2 && a.warmup >= 0 &&
+                 a.measured > 0;
+        else if (!arg.empty() && arg[0] == '-')
+            ok = false;
+        else
+            positional.push_back(arg);
+    }
+    if (!ok || positional.empty() || positional.size() > 2) {
+        fprintf(stderr, "usage: %s sprites|mixed|tiny|demo [N]%s%s [--frames WARMUP,MEASURED]\n",
+                program, takes_no_buffers ? " [--no-buffers]" : "",
+                takes_quads ? " [--quads]" : "");
         exit(2);
     }
-    a.workload = argv[1];
+    a.workload = positional[0];
     a.demo = a.workload == "demo";
-    if (!a.demo && a.workload != "sprites" && a.workload != "mixed") {
+    if (!a.demo && a.workload != "sprites" && a.workload != "mixed" && a.workload != "tiny") {
         fprintf(stderr, "%s: no workload %s\n", program, a.workload.c_str());
         exit(2);
     }
-    a.n = argc == 3 ? atoi(argv[2]) : a.demo ? demo_n : 10000;
+    a.n = positional.size() == 2 ? atoi(positional[1].c_str()) : a.demo ? demo_n : 10000;
     return a;
+}
+
+// One quad of a peer's frame: its centre, side and texture index.
+struct PeerQuad {
+    float x, y, side;
+    uint32_t texture;
+};
+
+// The workload's next quad, as bench_frames draws it.
+inline PeerQuad next_peer_quad(const PeerArgs& args, Generator& gen, uint32_t textures)
+{
+    PeerQuad q{0.0f, 0.0f, (float)sprite_side, 0};
+    if (args.demo) {
+        next_demo_centre(&q.x, &q.y);
+        q.side = demo_side;
+    } else if (args.workload == "tiny") {
+        next_tiny_centre(gen, &q.x, &q.y);
+        q.side = tiny_side;
+    } else {
+        const Sprite s = next_sprite(gen, textures);
+        q.x = s.x;
+        q.y = s.y;
+        q.texture = s.texture;
+    }
+    return q;
+}
+
+// How many textures the workload draws with (the demo's is its cat).
+inline int peer_textures(const PeerArgs& args)
+{
+    return args.workload == "mixed" ? mixed_textures : 1;
 }
 
 } // namespace bench_scene

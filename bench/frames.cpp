@@ -3,16 +3,21 @@
 // so every run starts from a fresh process with only the batches it needs).
 //
 //   bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]
-//                [--switch-frag] [--frag-file PATH] [--verbose]
-//                [--frames WARMUP,MEASURED] [WORKLOAD [N]]
+//                [--switch-frag] [--frag-file PATH] [--depth-stencil]
+//                [--verbose] [--frames WARMUP,MEASURED] [WORKLOAD [N]]
+//
+// The window is the quick start's, without depth or stencil buffer;
+// --depth-stencil draws into one with GLFW's default 24-bit depth and 8-bit
+// stencil buffer instead (rows labelled +depthstencil).
 //
 // Without a workload it runs every workload at every N, plus the comparison
 // rows, and prints one table: sprites+plainfrag, demo+plainfrag (a fragment
 // shader that samples one plain sampler2D instead of selecting the slot's
 // texture), sprites+switch, demo+switch (the shipped fragment shader with
-// its switch fallback forced) and sprites+mallopt, tiny+mallopt (glibc told
-// to keep freed memory instead of returning it to the kernel). --verbose
-// adds minor page faults per frame.
+// its switch fallback forced), sprites+mallopt, tiny+mallopt (glibc told
+// to keep freed memory instead of returning it to the kernel) and
+// sprites, mixed, quads, tiny and demo +depthstencil. --verbose adds minor
+// page faults per frame.
 //
 // One frame: poll events, update camera and uniform buffer, clear, N draws,
 // flush, glFinish, swap. 30 warm-up frames, then 200 measured ones (fewer,
@@ -91,11 +96,14 @@ struct Case {
     bool mallopt = false;
     bool plain_frag = false;
     bool switch_frag = false;
-    std::string frag_file; // another fragment shader for textured quads
+    std::string frag_file;      // another fragment shader for textured quads
+    bool depth_stencil = false; // GLFW's default window, not the quick start's
 
     std::string label() const
     {
         std::string s = workload;
+        if (depth_stencil)
+            s += "+depthstencil";
         if (plain_frag)
             s += "+plainfrag";
         if (switch_frag)
@@ -129,6 +137,7 @@ struct Options {
     bool mallopt = false;
     bool plain_frag = false;
     bool switch_frag = false;
+    bool depth_stencil = false;
     std::string frag_file;
     std::string csv_file;
     int warmup = 30;
@@ -181,9 +190,9 @@ extern "C" __attribute__((noinline)) void bench_frame_draws(Scene* scene)
         break;
     case Kind::Tiny:
         for (int i = 0; i < n; i++) {
-            float x = (float)(gen.next() % 768);
-            float y = (float)(gen.next() % 568);
-            draw_texture(scene->textures[0], vec2{x + 1.0f, y + 1.0f}, vec2{2.0f, 2.0f}, white);
+            float x, y;
+            bench_scene::next_tiny_centre(gen, &x, &y);
+            draw_texture(scene->textures[0], vec2{x, y}, vec2{2.0f, 2.0f}, white);
         }
         break;
     case Kind::Mixed:
@@ -339,9 +348,25 @@ int run_case(const Case& c, const Options& opt)
     }
     const WorkloadInfo* info = find_workload(c.workload);
 
+    if (!c.depth_stencil)
+        set_window_buffers(0, 0);
     Window window = create_window(800, 600, "bench");
     glfwSwapInterval(0);
     enable_debugging();
+    {
+        GLint bits[2] = {0, 0};
+        const GLenum attachments[2] = {GL_DEPTH, GL_STENCIL};
+        const GLenum sizes[2] = {GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                 GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE};
+        for (int i = 0; i < 2; i++) {
+            GLint type = GL_NONE;
+            glGetNamedFramebufferAttachmentParameteriv(
+                0, attachments[i], GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+            if (type != GL_NONE)
+                glGetNamedFramebufferAttachmentParameteriv(0, attachments[i], sizes[i], &bits[i]);
+        }
+        bench_scene::print_window(bits[0], bits[1]);
+    }
 
     Scene scene;
     scene.kind = info->kind;
@@ -480,6 +505,8 @@ bool spawn_case(const Case& c, const Options& opt, Result* out)
         args.push_back("--plain-frag");
     if (c.switch_frag)
         args.push_back("--switch-frag");
+    if (c.depth_stencil)
+        args.push_back("--depth-stencil");
     if (!c.frag_file.empty()) {
         args.push_back("--frag-file");
         args.push_back(c.frag_file);
@@ -573,6 +600,7 @@ Case make_case(const Options& opt, const std::string& workload, int n)
     c.plain_frag = opt.plain_frag;
     c.switch_frag = opt.switch_frag;
     c.frag_file = opt.frag_file;
+    c.depth_stencil = opt.depth_stencil;
     return c;
 }
 
@@ -581,36 +609,46 @@ Case make_case(const Options& opt, const std::string& workload, int n)
 // shared machine hits both alike; the table is then grouped by workload.
 std::vector<Case> full_run_order(const Options& opt)
 {
-    enum Variant { PLAIN, MALLOPT, PLAIN_FRAG, SWITCH_FRAG };
+    enum Variant { PLAIN, MALLOPT, PLAIN_FRAG, SWITCH_FRAG, DEPTH_STENCIL };
     std::vector<Case> order;
     auto add = [&](const char* w, int n, Variant v) {
         Case c = make_case(opt, w, n);
         c.mallopt = c.mallopt || v == MALLOPT;
         c.plain_frag = c.plain_frag || v == PLAIN_FRAG;
         c.switch_frag = c.switch_frag || v == SWITCH_FRAG;
+        c.depth_stencil = c.depth_stencil || v == DEPTH_STENCIL;
         order.push_back(c);
     };
-    bool extras = !opt.mallopt && !opt.plain_frag && !opt.switch_frag && opt.frag_file.empty();
+    bool extras = !opt.mallopt && !opt.plain_frag && !opt.switch_frag && opt.frag_file.empty() &&
+                  !opt.depth_stencil;
     for (int n : default_ns) {
         add("sprites", n, PLAIN);
         if (extras && n == 10000) {
+            add("sprites", n, DEPTH_STENCIL);
             add("sprites", n, PLAIN_FRAG);
             add("sprites", n, SWITCH_FRAG);
         }
         add("mixed", n, PLAIN);
+        if (extras && n == 10000)
+            add("mixed", n, DEPTH_STENCIL);
         if (extras)
             add("sprites", n, MALLOPT);
         add("tiny", n, PLAIN);
+        if (extras && n == 100000)
+            add("tiny", n, DEPTH_STENCIL);
         add("unbatched", n, PLAIN);
         if (extras)
             add("tiny", n, MALLOPT);
         add("quads", n, PLAIN);
+        if (extras && n == 10000)
+            add("quads", n, DEPTH_STENCIL);
         add("text", n, PLAIN); // beside quads: their per-item costs are compared
     }
     for (int run : mixed_primitive_runs)
         add("mixed-primitives", run, PLAIN);
     add("demo", demo_n, PLAIN);
     if (extras) {
+        add("demo", demo_n, DEPTH_STENCIL);
         add("demo", demo_n, PLAIN_FRAG);
         add("demo", demo_n, SWITCH_FRAG);
     }
@@ -619,10 +657,25 @@ std::vector<Case> full_run_order(const Options& opt)
 
 int display_rank(const std::string& label)
 {
-    static const char* const order[] = {
-        "sprites", "sprites+plainfrag", "sprites+switch", "sprites+mallopt", "mixed",
-        "tiny",    "tiny+mallopt",      "unbatched",      "quads",           "text",
-        "demo",    "demo+plainfrag",    "demo+switch",    "mixed-primitives"};
+    static const char* const order[] = {"sprites",
+                                        "sprites+depthstencil",
+                                        "sprites+plainfrag",
+                                        "sprites+switch",
+                                        "sprites+mallopt",
+                                        "mixed",
+                                        "mixed+depthstencil",
+                                        "tiny",
+                                        "tiny+depthstencil",
+                                        "tiny+mallopt",
+                                        "unbatched",
+                                        "quads",
+                                        "quads+depthstencil",
+                                        "text",
+                                        "demo",
+                                        "demo+depthstencil",
+                                        "demo+plainfrag",
+                                        "demo+switch",
+                                        "mixed-primitives"};
     for (int i = 0; i < (int)(sizeof order / sizeof order[0]); i++)
         if (label == order[i])
             return i;
@@ -632,8 +685,8 @@ int display_rank(const std::string& label)
 [[noreturn]] void usage()
 {
     fprintf(stderr, "usage: bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]\n"
-                    "                    [--switch-frag] [--frag-file PATH] [--verbose]\n"
-                    "                    [--frames WARMUP,MEASURED] [WORKLOAD [N]]\n"
+                    "                    [--switch-frag] [--frag-file PATH] [--depth-stencil]\n"
+                    "                    [--verbose] [--frames WARMUP,MEASURED] [WORKLOAD [N]]\n"
                     "workloads: sprites tiny mixed quads demo unbatched text mixed-primitives\n");
     exit(2);
 }
@@ -656,6 +709,8 @@ Options parse(int argc, char** argv)
             opt.plain_frag = true;
         else if (a == "--switch-frag")
             opt.switch_frag = true;
+        else if (a == "--depth-stencil")
+            opt.depth_stencil = true;
         else if (a == "--frag-file" && i + 1 < argc)
             opt.frag_file = argv[++i];
         else if (a == "--csv-file" && i + 1 < argc)

@@ -1,13 +1,16 @@
 // The frame benchmark's textured workloads drawn with SDL2's 2D renderer,
 // for the side-by-side figures of scripts/bench --peers:
 //
-//   bench_peer_sdl2 WORKLOAD [N]      sprites, mixed (N, default 10,000) or demo
+//   bench_peer_sdl2 WORKLOAD [N] [--no-buffers] [--frames WARMUP,MEASURED]
 //
-// What bench_frames draws, as a user of SDL2 would draw it: the same window
-// size, sprite sizes, positions and images (bench_scene.h), one
-// SDL_RenderCopyF per sprite with alpha blending and linear filtering, then
-// SDL_RenderFlush, glFinish and SDL_RenderPresent. Prints bench_frames'
-// "@row" line; the renderer's name goes to standard error.
+// WORKLOAD: sprites, mixed, tiny (N, default 10,000) or demo. What
+// bench_frames draws, as a user of SDL2 would draw it: the same window size,
+// sprite sizes, positions and images (bench_scene.h), one SDL_RenderCopyF
+// per sprite with alpha blending and linear filtering, then SDL_RenderFlush,
+// glFinish and SDL_RenderPresent. The window is SDL's default one (its GL
+// attributes as SDL sets them); --no-buffers asks for no depth or stencil
+// buffer. Prints the window's "@window" line and bench_frames' "@row" line;
+// the renderer's name goes to standard error.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -60,13 +63,17 @@ SDL_Texture* texture_from(SDL_Renderer* renderer, const unsigned char* rgba, int
 
 int main(int argc, char** argv)
 {
-    const bench_scene::PeerArgs args = bench_scene::peer_args(argc, argv, "bench_peer_sdl2");
+    const bench_scene::PeerArgs args =
+        bench_scene::peer_args(argc, argv, "bench_peer_sdl2", true, false);
     const std::string& workload = args.workload;
     const bool demo = args.demo;
     const int n = args.n;
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         fail("SDL_Init");
+    if (args.no_buffers && (SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0) != 0 ||
+                            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0) != 0))
+        fail("SDL_GL_SetAttribute");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1"); // linear, as the library's textures
     SDL_Window* window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           bench_scene::window_width, bench_scene::window_height, 0);
@@ -83,6 +90,10 @@ int main(int argc, char** argv)
         return 1;
     }
     SDL_GL_SetSwapInterval(0);
+    GLint depth_bits = 0, stencil_bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+    bench_scene::print_window(depth_bits, stencil_bits);
 
     std::vector<SDL_Texture*> textures;
     if (demo) {
@@ -95,8 +106,7 @@ int main(int argc, char** argv)
         textures.push_back(texture_from(renderer, px, w, h));
         stbi_image_free(px);
     } else {
-        const int count = workload == "mixed" ? bench_scene::mixed_textures : 1;
-        for (int i = 0; i < count; i++) {
+        for (int i = 0; i < bench_scene::peer_textures(args); i++) {
             std::vector<unsigned char> px = bench_scene::sprite_pixels(i);
             textures.push_back(texture_from(renderer, px.data(), bench_scene::sprite_image_side,
                                             bench_scene::sprite_image_side));
@@ -104,7 +114,6 @@ int main(int argc, char** argv)
     }
 
     bench_scene::Generator gen;
-    const float side = demo ? bench_scene::demo_side : (float)bench_scene::sprite_side;
     bool quit = false;
     auto frame = [&] {
         SDL_Event event;
@@ -113,24 +122,16 @@ int main(int argc, char** argv)
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (int i = 0; i < n; i++) {
-            float x, y;
-            uint32_t t = 0;
-            if (demo) {
-                bench_scene::next_demo_centre(&x, &y);
-            } else {
-                bench_scene::Sprite s = bench_scene::next_sprite(gen, (uint32_t)textures.size());
-                x = s.x;
-                y = s.y;
-                t = s.texture;
-            }
-            const SDL_FRect dst = {x - side / 2.0f, y - side / 2.0f, side, side};
-            SDL_RenderCopyF(renderer, textures[t], nullptr, &dst);
+            const bench_scene::PeerQuad q =
+                bench_scene::next_peer_quad(args, gen, (uint32_t)textures.size());
+            const SDL_FRect dst = {q.x - q.side / 2.0f, q.y - q.side / 2.0f, q.side, q.side};
+            SDL_RenderCopyF(renderer, textures[q.texture], nullptr, &dst);
         }
         SDL_RenderFlush(renderer);
         glFinish();
         SDL_RenderPresent(renderer);
     };
-    const bench_scene::Figures f = bench_scene::time_frames(frame);
+    const bench_scene::Figures f = bench_scene::time_frames(frame, args.warmup, args.measured);
     if (quit)
         return 1;
     bench_scene::print_row(("sdl2-" + workload).c_str(), n, f);

@@ -1,14 +1,22 @@
-// The frame benchmark's textured workloads drawn with SFML's sf::VertexArray,
+// The frame benchmark's textured workloads drawn with SFML's vertex arrays,
 // for the side-by-side figures of scripts/bench --peers:
 //
-//   bench_peer_sfml WORKLOAD [N]      sprites, mixed (N, default 10,000) or demo
+//   bench_peer_sfml WORKLOAD [N] [--quads] [--frames WARMUP,MEASURED]
 //
-// What bench_frames draws, as a user of SFML would batch it: the same window
-// size, sprite sizes, positions and images (bench_scene.h), six vertices a
-// sprite appended to one vertex array, which is drawn with one texture, so
-// whenever the texture changes (mixed keeps the order of its sprites) the
-// array drawn so far goes out first. Then glFinish and display. Prints
-// bench_frames' "@row" line.
+// WORKLOAD: sprites, mixed, tiny (N, default 10,000) or demo. What
+// bench_frames draws, as a user of SFML would batch it, with the same window
+// size, sprite sizes, positions and images (bench_scene.h), then glFinish
+// and display. An array is drawn with one texture, so whenever the texture
+// changes (mixed keeps the order of its sprites) what came before goes out
+// first. Two idioms:
+//   default   an sf::VertexArray of triangles, six vertices a sprite,
+//             cleared and appended anew every frame;
+//   --quads   an sf::Quads vertex array of four vertices a sprite, SFML 2.5's
+//             batched idiom: texture coordinates and colours written once,
+//             positions every frame, each run of one texture drawn as a
+//             range of it.
+// The window is SFML's default one (it asks for no depth or stencil buffer).
+// Prints the window's "@window" line and bench_frames' "@row" line.
 #include <SFML/Graphics.hpp>
 #include <SFML/OpenGL.hpp>
 
@@ -21,24 +29,28 @@
 
 int main(int argc, char** argv)
 {
-    const bench_scene::PeerArgs args = bench_scene::peer_args(argc, argv, "bench_peer_sfml");
+    const bench_scene::PeerArgs args =
+        bench_scene::peer_args(argc, argv, "bench_peer_sfml", false, true);
     const std::string& workload = args.workload;
-    const bool demo = args.demo;
     const int n = args.n;
 
     sf::RenderWindow window(sf::VideoMode(bench_scene::window_width, bench_scene::window_height),
                             "bench", sf::Style::Titlebar | sf::Style::Close);
     window.setVerticalSyncEnabled(false);
+    GLint depth_bits = 0, stencil_bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+    bench_scene::print_window(depth_bits, stencil_bits);
 
     std::vector<sf::Texture> textures;
-    if (demo) {
+    if (args.demo) {
         textures.emplace_back();
         if (!textures[0].loadFromFile("assets/cat.png")) {
             fprintf(stderr, "bench_peer_sfml: cannot load assets/cat.png\n");
             return 1;
         }
     } else {
-        const int count = workload == "mixed" ? bench_scene::mixed_textures : 1;
+        const int count = bench_scene::peer_textures(args);
         textures.resize((size_t)count);
         for (int i = 0; i < count; i++) {
             std::vector<unsigned char> px = bench_scene::sprite_pixels(i);
@@ -52,53 +64,89 @@ int main(int argc, char** argv)
     }
     for (sf::Texture& t : textures)
         t.setSmooth(true); // linear, as the library's textures
+    // One set of texture coordinates serves every sprite of a workload.
+    const sf::Vector2u size = textures[0].getSize();
+    const float u = (float)size.x, v = (float)size.y;
+    for (const sf::Texture& t : textures)
+        if (t.getSize() != size) {
+            fprintf(stderr, "bench_peer_sfml: textures of different sizes\n");
+            return 1;
+        }
 
     bench_scene::Generator gen;
-    const float side = demo ? bench_scene::demo_side : (float)bench_scene::sprite_side;
-    sf::VertexArray vertices(sf::Triangles);
     bool quit = false;
-    auto frame = [&] {
+    auto poll_and_clear = [&] {
         sf::Event event;
         while (window.pollEvent(event))
             quit = quit || event.type == sf::Event::Closed;
         window.clear(sf::Color::Black);
-        vertices.clear();
+    };
+
+    sf::VertexArray triangles(sf::Triangles);
+    auto triangles_frame = [&] {
+        poll_and_clear();
+        triangles.clear();
         uint32_t current = 0;
         for (int i = 0; i < n; i++) {
-            float x, y;
-            uint32_t t = 0;
-            if (demo) {
-                bench_scene::next_demo_centre(&x, &y);
-            } else {
-                bench_scene::Sprite s = bench_scene::next_sprite(gen, (uint32_t)textures.size());
-                x = s.x;
-                y = s.y;
-                t = s.texture;
+            const bench_scene::PeerQuad q =
+                bench_scene::next_peer_quad(args, gen, (uint32_t)textures.size());
+            if (q.texture != current && triangles.getVertexCount() > 0) {
+                window.draw(triangles, &textures[current]);
+                triangles.clear();
             }
-            if (t != current && vertices.getVertexCount() > 0) {
-                window.draw(vertices, &textures[current]);
-                vertices.clear();
-            }
-            current = t;
-            const sf::Vector2u size = textures[t].getSize();
-            const float x0 = x - side / 2.0f, y0 = y - side / 2.0f;
-            const float u = (float)size.x, v = (float)size.y;
+            current = q.texture;
+            const float x0 = q.x - q.side / 2.0f, y0 = q.y - q.side / 2.0f, s = q.side;
             const sf::Vertex corners[6] = {
-                sf::Vertex({x0, y0 + side}, {0.0f, v}), sf::Vertex({x0, y0}, {0.0f, 0.0f}),
-                sf::Vertex({x0 + side, y0}, {u, 0.0f}), sf::Vertex({x0, y0 + side}, {0.0f, v}),
-                sf::Vertex({x0 + side, y0}, {u, 0.0f}), sf::Vertex({x0 + side, y0 + side}, {u, v}),
+                sf::Vertex({x0, y0 + s}, {0.0f, v}), sf::Vertex({x0, y0}, {0.0f, 0.0f}),
+                sf::Vertex({x0 + s, y0}, {u, 0.0f}), sf::Vertex({x0, y0 + s}, {0.0f, v}),
+                sf::Vertex({x0 + s, y0}, {u, 0.0f}), sf::Vertex({x0 + s, y0 + s}, {u, v}),
             };
             for (const sf::Vertex& c : corners)
-                vertices.append(c);
+                triangles.append(c);
         }
-        if (vertices.getVertexCount() > 0)
-            window.draw(vertices, &textures[current]);
+        if (triangles.getVertexCount() > 0)
+            window.draw(triangles, &textures[current]);
         glFinish();
         window.display();
     };
-    const bench_scene::Figures f = bench_scene::time_frames(frame);
+
+    // Colours stay white, as constructed; texture coordinates are set here.
+    sf::VertexArray quads(sf::Quads, 4 * (size_t)n);
+    for (size_t i = 0; i < (size_t)n; i++) {
+        quads[4 * i + 0].texCoords = {0.0f, 0.0f};
+        quads[4 * i + 1].texCoords = {u, 0.0f};
+        quads[4 * i + 2].texCoords = {u, v};
+        quads[4 * i + 3].texCoords = {0.0f, v};
+    }
+    auto quads_frame = [&] {
+        poll_and_clear();
+        uint32_t current = 0;
+        size_t first = 0; // the first quad of the run of `current`
+        for (size_t i = 0; i < (size_t)n; i++) {
+            const bench_scene::PeerQuad q =
+                bench_scene::next_peer_quad(args, gen, (uint32_t)textures.size());
+            if (q.texture != current && i > first) {
+                window.draw(&quads[4 * first], 4 * (i - first), sf::Quads, &textures[current]);
+                first = i;
+            }
+            current = q.texture;
+            const float x0 = q.x - q.side / 2.0f, y0 = q.y - q.side / 2.0f, s = q.side;
+            quads[4 * i + 0].position = {x0, y0};
+            quads[4 * i + 1].position = {x0 + s, y0};
+            quads[4 * i + 2].position = {x0 + s, y0 + s};
+            quads[4 * i + 3].position = {x0, y0 + s};
+        }
+        if ((size_t)n > first)
+            window.draw(&quads[4 * first], 4 * ((size_t)n - first), sf::Quads, &textures[current]);
+        glFinish();
+        window.display();
+    };
+
+    const bench_scene::Figures f =
+        args.quads ? bench_scene::time_frames(quads_frame, args.warmup, args.measured)
+                   : bench_scene::time_frames(triangles_frame, args.warmup, args.measured);
     if (quit)
         return 1;
-    bench_scene::print_row(("sfml-" + workload).c_str(), n, f);
+    bench_scene::print_row(((args.quads ? "sfml-quads-" : "sfml-") + workload).c_str(), n, f);
     return 0;
 }

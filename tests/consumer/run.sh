@@ -41,7 +41,7 @@ not_library=(
   screenshot_test reliability_test alloc_test
   coloured_quads rotating_texture perspective many_textures layers text game pixel_art
   bench_frames bench_draw bench_frame_memory bench_vecmath bench_font_load bench_peer_sdl2
-  bench_peer_sfml
+  bench_peer_sfml bench_peer_allegro
 )
 targets=$(cmake --build "$tmp/sub" --target help)
 # The listing must be the one read here ("... NAME" lines), or no name
