@@ -51,18 +51,8 @@ Texture gl_texture(int w, int h, const std::vector<Rgba>& texels)
     return name;
 }
 
-// Every pixel of the current framebuffer, row by row from the top.
-std::vector<Rgba> read_frame()
-{
-    std::vector<Rgba> pixels((size_t)kWidth * kHeight);
-    glFinish();
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<Rgba> flipped(pixels.size());
-    for (int y = 0; y < kHeight; y++)
-        std::copy_n(&pixels[(size_t)(kHeight - 1 - y) * kWidth], kWidth,
-                    &flipped[(size_t)y * kWidth]);
-    return flipped;
-}
+// Every pixel of the window, row by row from the top.
+std::vector<Rgba> read_frame() { return read_region(0, 0, kWidth, kHeight, kHeight).pixels; }
 
 // A window with every primitive set up (coloured quads first, then
 // textured quads, then text: the creation order), a camera in window units
