@@ -9,7 +9,8 @@
 //   support_process.h  child processes and the scenario program
 //   support_values.h   bit patterns of floats, the camera's matrices
 // The stand-in for the window-size query (window_size_fake.h) is apart:
-// only the tests that use it link it.
+// only the tests that use it link it. So are the texture tests' images and
+// fixture (support_images.h), included by those tests alone.
 #ifndef BATCH2D_TESTS_SUPPORT_H
 #define BATCH2D_TESTS_SUPPORT_H
 
