@@ -1,4 +1,5 @@
-// The camera's matrices, from the window size, in the uniform block's layout.
+// The camera's matrices, from the window size, in the uniform block's layout;
+// use_camera applying from the call on.
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
 #include "support.h"
+#include "support_view.h"
+#include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
 
 // Stands in for GLFW's framebuffer query so a test can make the framebuffer
@@ -394,3 +397,47 @@ TEST(CameraView, MappingThroughThePerspectiveCameraAbortsWithItsHint)
                              "\"screen and world map through the orthographic projection only\"",
                              "screen_to_world");
 }
+
+// --- state that applies at the call -------------------------------------------
+
+namespace
+{
+
+TEST_F(View, UseCameraLeavesPendingGeometryWithTheCameraItWasDrawnUnder)
+{
+    for (DrawOrder order : {DRAW_ORDER_BATCHES, DRAW_ORDER_CALLS}) {
+        SCOPED_TRACE(order == DRAW_ORDER_CALLS ? "call order" : "batch order");
+        set_draw_order(order);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Camera* world = create_camera(vec2{100.0f, 40.0f});
+        world->zoom = 2.0f;
+        use_camera(world, window, buffer);
+        const vec2 sprite_at = {300.0f, 200.0f};
+        draw_texture(white, sprite_at, vec2{10.0f, 10.0f}, color8(200, 30, 30));
+        const vec2 on_screen = world_to_screen(world, window, sprite_at);
+
+        Camera* ui = create_camera(vec2{0.0f, 0.0f});
+        use_camera(ui, window, buffer);
+        draw_quad(vec2{100.0f, 500.0f}, vec2{10.0f, 10.0f}, color8(30, 200, 30));
+        flush();
+
+        EXPECT_EQ(read_pixel((int)on_screen.x, (int)on_screen.y), (Rgba{200, 30, 30, 255}));
+        // 10 units of the world are 20 of the window at zoom 2.
+        EXPECT_EQ(read_pixel((int)on_screen.x + 8, (int)on_screen.y + 8), (Rgba{200, 30, 30, 255}));
+        EXPECT_EQ(read_pixel((int)on_screen.x + 12, (int)on_screen.y), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(read_pixel(100, 500), (Rgba{30, 200, 30, 255}));
+        // Where the UI camera would have put the sprite stays empty.
+        EXPECT_EQ(read_pixel(300, 200), (Rgba{0, 0, 0, 255}));
+    }
+}
+
+TEST(UseCamera, ABufferOfAnotherSizeAbortsWithItsHint)
+{
+    ProcessResult r = run_process({SCENARIO_PATH, "use-camera-small-buffer"});
+    expect_assertion_failure(r,
+                             "buffer->size == sizeof(CameraMatrices) && \"buffer is not the 128 "
+                             "bytes of a camera's matrices\"",
+                             "use_camera");
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // Textured quads: set-up and the batch, vertices, texture slots and their
-// submissions, batches filled in one frame, filters, regions of a sheet, and
-// what reaches the screen.
+// submissions, batches filled in one frame, filters, regions of a sheet,
+// sprites turned about an origin, and what reaches the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <batch2d/quad.h>
 #include "support.h"
 #include "support_images.h"
+#include "support_view.h"
 #include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
 
@@ -1016,3 +1017,57 @@ TEST_F(Images, ALaterLayerNeedsTheEarlierLayersBatchFlushedFirst)
         EXPECT_EQ(read_pixel(20, 40), tile);
     }
 }
+
+// --- draw_texture_ex ------------------------------------------------------------
+
+namespace
+{
+
+TEST_F(View, DrawTextureExWithCentreOriginAndNoTurnIsDrawTextureRegion)
+{
+    const Texture sheet = gl_texture(4, 2, sheet_texels());
+    const vec4 region = {0.0f, 0.0f, 2.0f, 2.0f};
+    draw_texture_region(sheet, region, vec2{200.5f, 300.25f}, vec2{101.0f, 63.0f},
+                        vec4{1, 1, 1, 1});
+    flush();
+    const std::vector<Rgba> by_region = read_frame();
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_texture_ex(sheet, region, vec2{200.5f, 300.25f}, vec2{101.0f, 63.0f}, 0.0f,
+                    vec2{50.5f, 31.5f}, vec4{1, 1, 1, 1});
+    flush();
+    EXPECT_TRUE(read_frame() == by_region);
+}
+
+TEST_F(View, DrawTextureExTurnsTheRegionAboutItsOrigin)
+{
+    const Texture sheet = gl_texture(4, 2, sheet_texels());
+    const float pi = 3.14159265358979f;
+    struct Case {
+        float rotation;
+        vec2 origin;
+    } cases[] = {
+        {0.0f, {0.0f, 0.0f}},     {pi / 2, {0.0f, 0.0f}},   {pi, {40.0f, 20.0f}},
+        {-pi / 4, {80.0f, 0.0f}}, {pi / 6, {13.0f, 31.0f}}, {3 * pi / 2, {80.0f, 40.0f}},
+    };
+    const vec2 pos = {400.0f, 300.0f};
+    const vec2 size = {80.0f, 40.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation));
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_texture_ex(sheet, vec4{0.0f, 0.0f, 2.0f, 2.0f}, pos, size, c.rotation, c.origin,
+                        vec4{1, 1, 1, 1});
+        flush();
+        // The centre of each quarter of the quad, from its top-left corner,
+        // turned about the origin (clockwise on screen for a positive angle).
+        for (int q = 0; q < 4; q++) {
+            const double lx = size.x * (0.25 + 0.5 * (q % 2)) - c.origin.x;
+            const double ly = size.y * (0.25 + 0.5 * (q / 2)) - c.origin.y;
+            const double cs = std::cos((double)c.rotation), sn = std::sin((double)c.rotation);
+            const int x = (int)std::floor(pos.x + cs * lx - sn * ly);
+            const int y = (int)std::floor(pos.y + sn * lx + cs * ly);
+            EXPECT_EQ(read_pixel(x, y), kQuarter[q]) << "quarter " << q << " at " << x << "," << y;
+        }
+    }
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Texture objects: loading from files and from memory (every PNG kind, the
 // fallback and its reasons, the size limit, decoded pixels released) and the
-// sizes the library records for the textures it made.
+// sizes the library records, for the textures it made and for those made
+// with GL.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -10,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "gl_trace.h"
 #include "support.h"
 #include "support_images.h"
+#include "support_view.h"
 #include <batch2d/textures.h>
 
 namespace
@@ -283,3 +286,51 @@ TEST_F(Images, TextureSizeIsTheLoadedImagesOrTheFallbacks)
         EXPECT_EQ(texture_size(never).y, 0.0f) << never;
     }
 }
+
+// --- textures made with GL ------------------------------------------------------
+
+namespace
+{
+
+TEST_F(View, TextureSizeAsksTheGlOnceForATextureItDidNotMake)
+{
+    const Texture sheet = gl_texture(4, 2, sheet_texels());
+    trace_begin();
+    const vec2 first = texture_size(sheet);
+    const vec2 second = texture_size(sheet);
+    const std::vector<std::string> calls = trace_end();
+    EXPECT_EQ(first.x, 4.0f);
+    EXPECT_EQ(first.y, 2.0f);
+    EXPECT_EQ(second.x, 4.0f);
+    EXPECT_EQ(second.y, 2.0f);
+    EXPECT_EQ(calls_named(calls, {"glGetTextureLevelParameteriv"}).size(), 2u); // width, height
+    EXPECT_EQ(calls_named(calls, {"glIsTexture"}).size(), 1u);
+
+    // Its region draws its texels, not black.
+    draw_texture_region(sheet, vec4{0.0f, 1.0f, 1.0f, 1.0f}, vec2{100.0f, 100.0f},
+                        vec2{20.0f, 20.0f}, vec4{1, 1, 1, 1});
+    flush();
+    EXPECT_EQ(read_pixel(100, 100), kQuarter[2]);
+}
+
+TEST_F(View, TextureSizeOfANameThatIsNoTextureStaysZeroWithoutGlErrors)
+{
+    GLuint unbound = 0;
+    glGenTextures(1, &unbound); // a name, not yet a texture object
+    GLuint no_storage = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &no_storage);
+    for (GLuint name : {0u, unbound, no_storage, no_storage + 1000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(name);
+        for (int twice = 0; twice < 2; twice++) {
+            const vec2 size = texture_size(name);
+            EXPECT_EQ(size.x, 0.0f);
+            EXPECT_EQ(size.y, 0.0f);
+        }
+    }
+    // Storage given later is seen then.
+    glTextureStorage2D(no_storage, 1, GL_RGBA8, 3, 5);
+    EXPECT_EQ(texture_size(no_storage).x, 3.0f);
+    EXPECT_EQ(texture_size(no_storage).y, 5.0f);
+}
+
+} // namespace
