@@ -533,6 +533,10 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
     const std::string not_textured =
         "batch->flush_callback == texture_flush_callback && \"batch is not a textured batch, was "
         "it made by create_texture_quad_batch()?\"";
+    const std::string null_target =
+        "target != NULL && \"target is null, was it made by create_render_target()?\"";
+    const std::string present_mode =
+        "(mode == PRESENT_INTEGER_SCALE || mode == PRESENT_FIT) && \"mode is not a PresentMode\"";
     const std::string quad_size = std::to_string(sizeof(QuadVertex));
     const std::string texture_size = std::to_string(sizeof(TextureQuadVertex));
     struct Case {
@@ -573,6 +577,12 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
          "bound_target == NULL && \"present_render_target() inside a render target, call "
          "end_render_target() first\"",
          "present_render_target"},
+        {{"render-target-call-null", "begin"}, null_target, "begin_render_target"},
+        {{"render-target-call-null", "present"}, null_target, "present_render_target"},
+        {{"render-target-call-null", "window-to-target"}, null_target, "window_to_target"},
+        {{"render-target-call-null", "save"}, null_target, "save_render_target"},
+        {{"present-mode-out-of-range", "present"}, present_mode, "present_render_target"},
+        {{"present-mode-out-of-range", "window-to-target"}, present_mode, "window_to_target"},
         {{"set-texture-filter-before-window"}, no_gl, "set_texture_filter"},
         {{"renderer-draw-before-window"}, no_gl, "renderer_draw"},
         {{"framebuffer-size-callback-before-window"}, no_gl, "framebuffer_size_callback"},

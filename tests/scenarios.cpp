@@ -247,6 +247,39 @@ void present_inside_render_target(char**)
     present_render_target(target, window, PRESENT_FIT);
 }
 
+// A render-target call (CALL: begin, present, window-to-target or save)
+// handed a null target, after the window, so that only the null check can
+// stop it.
+void render_target_call_null(char** args)
+{
+    Window window = quiet_window();
+    if (strcmp(args[0], "begin") == 0)
+        begin_render_target(NULL);
+    else if (strcmp(args[0], "present") == 0)
+        present_render_target(NULL, window, PRESENT_FIT);
+    else if (strcmp(args[0], "window-to-target") == 0)
+        window_to_target(NULL, window, PRESENT_FIT, vec2{1.0f, 1.0f});
+    else if (strcmp(args[0], "save") == 0)
+        save_render_target(NULL, "shot.png");
+    fprintf(stderr, "render-target-call-null: unknown call %s\n", args[0]);
+    exit(2);
+}
+
+// A call that takes a PresentMode (CALL: present or window-to-target) given
+// a value outside the enum, with a target made and none bound.
+void present_mode_out_of_range(char** args)
+{
+    Window window = quiet_window();
+    RenderTarget* target = create_render_target(8, 8);
+    const PresentMode mode = (PresentMode)(PRESENT_FIT + 1);
+    if (strcmp(args[0], "present") == 0)
+        present_render_target(target, window, mode);
+    else if (strcmp(args[0], "window-to-target") == 0)
+        window_to_target(target, window, mode, vec2{1.0f, 1.0f});
+    fprintf(stderr, "present-mode-out-of-range: unknown call %s\n", args[0]);
+    exit(2);
+}
+
 // A target of WIDTH x HEIGHT, after the window's lines.
 void create_render_target_sized(char** args)
 {
@@ -665,6 +698,8 @@ const Scenario scenarios[] = {
     {"begin-render-target-twice", 0, begin_render_target_twice},
     {"end-render-target-unbound", 0, end_render_target_unbound},
     {"present-inside-render-target", 0, present_inside_render_target},
+    {"render-target-call-null", 1, render_target_call_null},
+    {"present-mode-out-of-range", 1, present_mode_out_of_range},
     {"create-render-target", 2, create_render_target_sized},
     {"save-screenshot-file-limit", 1, save_screenshot_file_limit},
     {"set-texture-filter-before-window", 0, set_texture_filter_before_window},
