@@ -167,18 +167,43 @@ static inline int pen_step(const FontMetrics* m, const unsigned char** s, int* p
     return slot;
 }
 
-void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
+// Makes font the font of the pending glyphs: one atlas per submission, so
+// glyphs of another font go out first.
+static inline void use_font(RenderBatch* batch, Font* font)
 {
-    always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
-    always_assert(font != NULL && utf8 != NULL);
-    RenderBatch* batch = text_batch;
     TextBatchData* data = (TextBatchData*)batch->data;
-    // One atlas per submission.
     if (data->font != font) {
         if (batch->vertex_count > 0)
             flush_batch(batch);
         data->font = font;
     }
+}
+
+// The quad of glyph g with its pen at x on the baseline; blank glyphs have none.
+static inline void put_glyph(RenderBatch* batch, const Glyph* g, float x, float baseline, vec4 tint)
+{
+    if (g->width <= 0)
+        return;
+    const float x0 = x + (float)g->bearing_x;
+    const float y0 = baseline - (float)g->bearing_y;
+    const float x1 = x0 + (float)g->width;
+    const float y1 = y0 + (float)g->height;
+    // The corners in the order of the unit quad's two triangles.
+    TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
+    v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
+    v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}};
+    v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}};
+    v[3] = v[0];
+    v[4] = v[2];
+    v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}};
+}
+
+void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
+{
+    always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
+    always_assert(font != NULL && utf8 != NULL);
+    RenderBatch* batch = text_batch;
+    use_font(batch, font);
 
     const FontMetrics* m = &font->metrics;
     float pen = pos.x;
@@ -195,20 +220,7 @@ void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
         }
         float at = 0.0f;
         const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
-        if (g->width > 0) {
-            const float x0 = at + (float)g->bearing_x;
-            const float y0 = baseline - (float)g->bearing_y;
-            const float x1 = x0 + (float)g->width;
-            const float y1 = y0 + (float)g->height;
-            // The corners in the order of the unit quad's two triangles.
-            TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
-            v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
-            v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}};
-            v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}};
-            v[3] = v[0];
-            v[4] = v[2];
-            v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}};
-        }
+        put_glyph(batch, g, at, baseline, tint);
     }
 }
 
@@ -236,3 +248,4 @@ vec2 measure_text(Font* font, const char* utf8)
     width = pen > width ? pen : width;
     return vec2{width, (float)lines * m->line_height};
 }
+
