@@ -138,6 +138,42 @@ void draw_text_before_setup(char**)
     draw_text(&font, "x", vec2{10.0f, 10.0f}, white);
 }
 
+void draw_text_box_before_setup(char**)
+{
+    static Font font = {};
+    draw_text_box(&font, "x", vec4{10.0f, 10.0f, 100.0f, 0.0f}, TEXT_ALIGN_LEFT, white);
+}
+
+void draw_text_runs_before_setup(char**)
+{
+    static Font font = {};
+    const TextRun run = {"x", white};
+    draw_text_runs(&font, &run, 1, vec4{10.0f, 10.0f, 100.0f, 0.0f}, TEXT_ALIGN_LEFT);
+}
+
+void text_align_out_of_range(char**)
+{
+    quiet_window();
+    setup_text();
+    static Font font = {};
+    draw_text_box(&font, "x", vec4{10.0f, 10.0f, 100.0f, 0.0f}, (TextAlign)3, white);
+}
+
+void text_run_without_text(char**)
+{
+    quiet_window();
+    setup_text();
+    static Font font = {};
+    const TextRun runs[] = {{"x", white}, {NULL, white}};
+    draw_text_runs(&font, runs, 2, vec4{10.0f, 10.0f, 100.0f, 0.0f}, TEXT_ALIGN_LEFT);
+}
+
+void text_lines_without_room(char**)
+{
+    static Font font = {};
+    text_lines(&font, "x", 100.0f, NULL, 2);
+}
+
 // A shape named by the argument, drawn before setup_quads.
 void draw_shape_before_setup(char** args)
 {
@@ -673,6 +709,11 @@ const Scenario scenarios[] = {
     {"draw-texture-region-before-setup", 0, draw_texture_region_before_setup},
     {"draw-texture-region-trans-before-setup", 0, draw_texture_region_trans_before_setup},
     {"draw-text-before-setup", 0, draw_text_before_setup},
+    {"draw-text-box-before-setup", 0, draw_text_box_before_setup},
+    {"draw-text-runs-before-setup", 0, draw_text_runs_before_setup},
+    {"text-align-out-of-range", 0, text_align_out_of_range},
+    {"text-run-without-text", 0, text_run_without_text},
+    {"text-lines-without-room", 0, text_lines_without_room},
     {"draw-shape-before-setup", 1, draw_shape_before_setup},
     {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
     {"update-null-camera", 0, update_null_camera},
