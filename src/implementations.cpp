@@ -1,9 +1,6 @@
 // Compiles the single-header modules out of line, once. The image decoder
 // has a source of its own, image_decode.c, with stb_image inside it; the PNG
 // writer of the read-backs is here, private to this file (png_encode.h).
-#define VECMATH_IMPLEMENTATION
-#include <batch2d/vecmath.h>
-
 #define SLIBS_IMPLEMENTATION
 #include <batch2d/slibs.h>
 
