@@ -11,7 +11,7 @@
 // wheel zooms, P pauses. A run of --frames N plays a scripted walk and aim
 // instead, so its screenshot is the same every time.
 #include <GLFW/glfw3.h>
-#include <stb/stb_image_write.h>
+#include <stb/stb_image_write.h> // compiled in stb_image_write.cpp
 
 #include <cmath>
 #include <cstdio>

@@ -44,6 +44,8 @@ static void batch2d_image_free(void* block);
 #ifndef BATCH2D_TRUSTED_IMAGE_FORMATS
 #define STBI_ONLY_PNG
 #endif
+// Private to this file: a program that compiles stb_image itself links beside it.
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -478,3 +480,9 @@ unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int
 }
 
 void batch2d_free_image(unsigned char* pixels) { stbi_image_free(pixels); }
+
+// With STB_IMAGE_STATIC, stb_image declares static functions it never
+// defines (those of the formats left out, and one it lacks altogether).
+// GCC reports them at the end of the file, with the warning state in force
+// there; this file's own functions are still checked where they stand.
+#pragma GCC diagnostic ignored "-Wunused-function"

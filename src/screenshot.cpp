@@ -3,7 +3,6 @@
 
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
-#include <stb/stb_image_write.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "gl_loaded.h"
 #include "log.h"
 #include "pixel_store.h"
+#include "png_encode.h"
 
 namespace
 {
@@ -68,8 +68,7 @@ bool write_png(const char* path, int width, int height, const unsigned char* rgb
         error = errno;
         close(fd);
     } else {
-        stbi_flip_vertically_on_write(0);
-        if (!stbi_write_png_to_func(write_to_file, &sink, width, height, 4, rgba, width * 4))
+        if (!encode_png(write_to_file, &sink, width, height, rgba))
             reason = "the PNG encoder ran out of memory";
         if (fflush(sink.file) != 0 || sink.failed || fsync(fd) != 0)
             error = errno != 0 ? errno : EIO;

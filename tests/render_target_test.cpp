@@ -276,6 +276,42 @@ TEST(RenderTarget, WindowResizeLeavesTargetsAloneAndEndTakesTheNewViewport)
     EXPECT_EQ(texel(before, 5, 5), (Rgba{255, 255, 0, 255}));
 }
 
+// The upper-left origin of a bound target mirrors window coordinates, and
+// the GL negates its facing computation with it: with the caller's face
+// culling on, a quad is kept or culled in a target as in the window, for
+// either face culled.
+TEST(RenderTarget, FaceCullingKeepsTheSameTrianglesAsInTheWindow)
+{
+    Scene s(64, 64);
+    RenderTarget* target = quiet_target(16, 16);
+    const Rgba red{255, 0, 0, 255};
+    std::vector<bool> drawn_in_window;
+    glEnable(GL_CULL_FACE);
+    for (GLenum culled : {GL_BACK, GL_FRONT}) {
+        SCOPED_TRACE(culled == GL_BACK ? "GL_BACK culled" : "GL_FRONT culled");
+        glCullFace(culled);
+        s.camera_for_window();
+        clear(0, 0, 0, 1);
+        draw_quad(vec2{32, 32}, vec2{32, 32}, vec4{1, 0, 0, 1});
+        flush();
+        const bool in_window = window_pixels(s.window)[(size_t)32 * 64 + 32] == red;
+
+        begin_render_target(target);
+        s.camera_for(target);
+        clear(0, 0, 0, 1);
+        draw_quad(vec2{8, 8}, vec2{8, 8}, vec4{1, 0, 0, 1});
+        end_render_target();
+        const bool in_target = texel(read_texture(target->texture), 8, 8) == red;
+
+        EXPECT_EQ(in_window, in_target);
+        drawn_in_window.push_back(in_window);
+    }
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Culling took effect: one of the two faces is the quad's front.
+    EXPECT_NE(drawn_in_window[0], drawn_in_window[1]);
+}
+
 // The set-up line names the framebuffer, size and texture.
 TEST(RenderTarget, CreationPrintsOneLine)
 {

@@ -12,7 +12,10 @@
 // the top-left (glClipControl), so with the orthographic camera the
 // picture's top row is the texture's row 0, as in a loaded image.
 // draw_texture shows a target as it was drawn, and save_render_target
-// writes it top row first without flipping.
+// writes it top row first without flipping. The GL negates its facing
+// computation under that origin, so a triangle faces the same way in a
+// target as in the window: face culling (the library never enables it)
+// keeps the same triangles in both, with no glFrontFace swap.
 //
 // Blending into a target: its alpha is kept with the colour, and a picture
 // composited through a target cleared to (0, 0, 0, 0) equals the same

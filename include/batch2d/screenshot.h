@@ -6,11 +6,11 @@
 // pixel-pack state: alignment, row length, skips and the pixel-pack buffer
 // are set for the read and given back afterwards.
 //
-// PNG files are written through stb_image_write (the library compiles it;
-// its flip-on-write flag is set to 0 for every file) into a temporary file
-// in the same folder, then renamed over png_path: a file that cannot be
-// written completely leaves no file behind and none half-written. A failure
-// returns false and prints one line saying why.
+// PNG files are written through stb_image_write (the library compiles a
+// private copy, which a program's own copy and its settings never reach)
+// into a temporary file in the same folder, then renamed over png_path: a
+// file that cannot be written completely leaves no file behind and none
+// half-written. A failure returns false and prints one line saying why.
 #ifndef BATCH2D_SCREENSHOT_H
 #define BATCH2D_SCREENSHOT_H
 
