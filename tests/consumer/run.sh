@@ -29,7 +29,7 @@ own_names=(
   'batch2d_*' 'sl_*'
   # the modules' names, by their noun
   'batch_*' 'batches' 'camera_*' 'circle_*' 'font_*' 'pixel_store_*' 'quad_*' 'renderer_*'
-  'text_batch' 'texture_*'
+  'text_*' 'texture_*'
   # the calls, by their verb
   'begin_*' 'box_*' 'compile_*' 'create_*' 'draw_*' 'enable_*' 'encode_*' 'end_*' 'flush'
   'flush_*' 'init_*' 'load_*' 'measure_*' 'present_*' 'process_*' 'rasterise_*' 'read_*'
