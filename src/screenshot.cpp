@@ -4,11 +4,15 @@
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <stb/stb_image_write.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +31,8 @@ bool fail(const char* path, const char* reason)
     return false;
 }
 
+bool fail_errno(const char* path, int error) { return fail(path, strerror(error)); }
+
 struct PngSink {
     FILE* file;
     bool failed;
@@ -39,35 +45,75 @@ void write_to_file(void* context, void* data, int size)
         sink->failed = true;
 }
 
-// rgba: width x height pixels, top row first.
-bool write_png(const char* path, int width, int height, const unsigned char* rgba)
+// ".batch2d-" and 8 random characters: short whatever the length of the
+// file's own name, so a legal 255-byte name leaves room for it, and unlikely
+// to be anyone else's; O_EXCL settles a clash anyway.
+constexpr size_t kTemporaryLength = 17;
+
+void temporary_name(char name[kTemporaryLength + 1])
 {
-    if (path == NULL || path[0] == '\0')
-        return fail(path, "no path given");
-    const size_t length = strlen(path);
-    char* temporary = (char*)malloc(length + 8);
-    if (temporary == NULL)
-        return fail(path, "out of memory");
-    memcpy(temporary, path, length);
-    memcpy(temporary + length, ".XXXXXX", 8);
-    const int fd = mkstemp(temporary);
-    if (fd < 0) {
-        const int error = errno;
-        free(temporary);
-        return fail(path, strerror(error));
+    unsigned char bytes[8];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
+        // No entropy to be had: the time and the process id, mixed.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t x = ((uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec) ^
+                     ((uint64_t)getpid() << 32);
+        x += 0x9E3779B97F4A7C15u;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+        x ^= x >> 31;
+        memcpy(bytes, &x, sizeof bytes);
     }
-    // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuv";
+    memcpy(name, ".batch2d-", 9);
+    for (size_t i = 0; i < sizeof bytes; i++)
+        name[9 + i] = digits[bytes[i] & 31];
+    name[kTemporaryLength] = '\0';
+}
+
+// Writes the PNG into a new file of the folder that `dir` holds open,
+// under a temporary name, then renames it over `name`. The new file is made
+// with mode 0666 for the kernel to apply the umask (and a default ACL), so
+// the process's umask is never read or changed; a regular file at `name`
+// gives the replacement its permission bits instead.
+bool write_png_in(int dir, const char* path, const char* name, int width, int height,
+                  const unsigned char* rgba)
+{
+    if (name[0] == '\0')
+        return fail_errno(path, EISDIR); // the path ends in a slash: it names a folder
+    struct stat existing = {};
+    bool keep_mode = false;
+    if (fstatat(dir, name, &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        keep_mode = S_ISREG(existing.st_mode); // a symlink itself is replaced, not followed
+    else if (errno != ENOENT)
+        return fail_errno(path, errno);
+    const mode_t mode = keep_mode ? existing.st_mode & 0777 : 0666;
+
+    char temporary[kTemporaryLength + 1];
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
+        temporary_name(temporary);
+        // Created no wider than the file it replaces; widened below to
+        // exactly that file's bits, which the umask may have narrowed.
+        fd = openat(dir, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return fail_errno(path, errno);
 
     const char* reason = NULL;
     int error = 0;
-    PngSink sink{fdopen(fd, "wb"), false};
-    if (sink.file == NULL) {
+    if (keep_mode && fchmod(fd, mode) != 0)
         error = errno;
+    PngSink sink{error == 0 ? fdopen(fd, "wb") : NULL, false};
+    if (sink.file == NULL) {
+        if (error == 0)
+            error = errno;
         close(fd);
     } else {
+        errno = 0; // a failed write below that sets none is reported as EIO
         stbi_flip_vertically_on_write(0);
         if (!stbi_write_png_to_func(write_to_file, &sink, width, height, 4, rgba, width * 4))
             reason = "the PNG encoder ran out of memory";
@@ -76,17 +122,38 @@ bool write_png(const char* path, int width, int height, const unsigned char* rgb
         if (fclose(sink.file) != 0 && error == 0)
             error = errno;
     }
-    if (reason == NULL && error == 0 && rename(temporary, path) != 0)
+    if (reason == NULL && error == 0 && renameat(dir, temporary, dir, name) != 0)
         error = errno;
     if (reason == NULL && error != 0)
         reason = strerror(error);
     if (reason != NULL) {
-        unlink(temporary);
-        free(temporary);
+        unlinkat(dir, temporary, 0);
         return fail(path, reason);
     }
-    free(temporary);
     return true;
+}
+
+// rgba: width x height pixels, top row first. The temporary file and the
+// rename both go through one handle on the path's folder, so they land in
+// the same folder however long its path is.
+bool write_png(const char* path, int width, int height, const unsigned char* rgba)
+{
+    if (path == NULL || path[0] == '\0')
+        return fail(path, "no path given");
+    const char* slash = strrchr(path, '/');
+    char* folder = slash == NULL   ? strdup(".")
+                   : slash == path ? strdup("/")
+                                   : strndup(path, (size_t)(slash - path));
+    if (folder == NULL)
+        return fail(path, "out of memory");
+    const int dir = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    free(folder);
+    if (dir < 0)
+        return fail_errno(path, error);
+    const bool ok = write_png_in(dir, path, slash == NULL ? path : slash + 1, width, height, rgba);
+    close(dir);
+    return ok;
 }
 
 } // namespace

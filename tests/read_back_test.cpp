@@ -1,10 +1,16 @@
 // Read-back and PNG files: rows top first, the caller's pack state neither
 // used nor changed, the size check, files read back through the library's
-// own decoder, and paths that cannot be written.
+// own decoder, the modes and names of the files written, and paths that
+// cannot be written.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +26,23 @@
 #include "support.h"
 #include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
+
+namespace
+{
+
+// Calls of umask in this process, the library's included.
+int umask_calls = 0;
+
+} // namespace
+
+// Stands in for the C library's umask, counting the calls: the mask is the
+// process's, and changing it even for a moment lets another thread's files
+// be made under the wrong one, which no read of the mask afterwards shows.
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    umask_calls++;
+    return (mode_t)syscall(SYS_umask, mask);
+}
 
 namespace
 {
@@ -79,6 +102,62 @@ TextureImage decoded(const std::string& path)
     const std::string out = capture_stdout([&] { texture = load_texture(path.c_str()); });
     EXPECT_NE(out.find("Loaded successfully"), std::string::npos) << out;
     return read_texture(texture);
+}
+
+std::vector<uint8_t> bytes_of(const std::vector<Rgba>& pixels)
+{
+    const uint8_t* p = (const uint8_t*)pixels.data();
+    return std::vector<uint8_t>(p, p + pixels.size() * 4);
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The permission bits of what is at path itself (a symlink not followed),
+// in octal, after "folder " or "other " for what is no regular file; ""
+// when nothing is there.
+std::string mode_of(const std::string& path)
+{
+    struct stat st = {};
+    if (lstat(path.c_str(), &st) != 0)
+        return "";
+    const char* kind = S_ISREG(st.st_mode) ? "" : S_ISDIR(st.st_mode) ? "folder " : "other ";
+    char text[32];
+    snprintf(text, sizeof text, "%s%04o", kind, (unsigned)(st.st_mode & 07777));
+    return text;
+}
+
+// The Umask line of /proc/self/status, what the kernel holds for the process.
+std::string status_umask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return line;
+    return "";
+}
+
+RenderTarget* quiet_target(int width, int height)
+{
+    RenderTarget* target = nullptr;
+    capture_stdout([&] { target = create_render_target(width, height); });
+    return target;
+}
+
+// A target holding a picture of its own: every texel a different colour.
+RenderTarget* target_with_picture(int width, int height)
+{
+    RenderTarget* target = quiet_target(width, height);
+    std::vector<Rgba> picture;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            picture.push_back(Rgba{(uint8_t)(x * 16), (uint8_t)(y * 32), 200, (uint8_t)(255 - x)});
+    glTextureSubImage2D(target->texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        picture.data());
+    return target;
 }
 
 } // namespace
@@ -239,4 +318,86 @@ TEST(ReadBackFiles, FileCutShortLeavesTheOldOneIntact)
                               std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "old picture");
     EXPECT_EQ(listing(dir.path.string()), (std::set<std::string>{"shot.png"}));
+}
+
+// The files a save makes: a new one takes the umask (0027 here), an
+// existing regular file's mode goes to its replacement, a 255-byte name
+// works, a symlink is replaced by a regular file while what it points to
+// stays as it was, a folder or a missing folder fails. Each row in a folder
+// of its own: the result, the line, the mode, and everything the folder
+// holds after; a file made first, other than the one saved, is untouched.
+TEST_F(ReadBack, FilesTakeTheModeOfWhatTheyReplaceAndLeaveNothingElse)
+{
+    const std::vector<Rgba> plain = read();
+    const std::string long_name = std::string(251, 'n') + ".png";
+    struct Case {
+        const char* name;
+        std::string existing; // a file made first, holding "old"
+        mode_t existing_mode;
+        std::string link_to; // a symlink made first at path, to this
+        std::string path;
+        std::string failure; // the line's reason, "" for a save
+        std::string mode;    // of what is at path after
+        std::set<std::string> left;
+    } cases[] = {
+        {"new file", "", 0, "", "shot.png", "", "0640", {"shot.png"}},
+        {"existing 0600 file", "shot.png", 0600, "", "shot.png", "", "0600", {"shot.png"}},
+        {"existing 0664 file", "shot.png", 0664, "", "shot.png", "", "0664", {"shot.png"}},
+        {"existing 0444 file", "shot.png", 0444, "", "shot.png", "", "0444", {"shot.png"}},
+        {"255-byte name", "", 0, "", long_name, "", "0640", {long_name}},
+        {"symlink", "pic.png", 0600, "pic.png", "link.png", "", "0640", {"link.png", "pic.png"}},
+        {"dangling symlink", "", 0, "nowhere.png", "link.png", "", "0640", {"link.png"}},
+        {"folder", "folder/f.png", 0600, "", "folder", "Is a directory", "folder 0750", {"folder"}},
+        {"missing folder", "", 0, "", "missing/shot.png", "No such file or directory", "", {}},
+    };
+    const mode_t mask = umask(027);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        if (!c.existing.empty()) {
+            dir.write(c.existing, "old");
+            chmod(dir.file(c.existing).c_str(), c.existing_mode);
+        }
+        const std::string path = dir.file(c.path);
+        if (!c.link_to.empty()) {
+            ASSERT_EQ(symlink(c.link_to.c_str(), path.c_str()), 0);
+        }
+        bool ok = false;
+        const std::string out = capture_stdout([&] { ok = save_screenshot(window, path.c_str()); });
+        EXPECT_EQ(ok, c.failure.empty());
+        const std::string line = "[Screenshot] Cannot write " + path + ": " + c.failure + "\n";
+        EXPECT_EQ(out, c.failure.empty() ? "" : line);
+        EXPECT_EQ(mode_of(path), c.mode);
+        EXPECT_EQ(listing(dir.path.string()), c.left);
+        if (!c.existing.empty() && c.existing != c.path) {
+            EXPECT_EQ(contents(dir.file(c.existing)), "old");
+            EXPECT_EQ(mode_of(dir.file(c.existing)), "0600");
+        }
+        if (ok) {
+            EXPECT_EQ(decoded(path).pixels, bytes_of(plain));
+        }
+    }
+    umask(mask);
+}
+
+// The umask is the process's: no save calls umask, to set it or to read
+// it, and the kernel's value is the same after.
+TEST_F(ReadBack, SavesNeverCallUmask)
+{
+    const mode_t mask = umask(027);
+    const std::string before = status_umask();
+    EXPECT_EQ(before, "Umask:\t0027");
+    RenderTarget* target = target_with_picture(16, 8);
+    const TempDir dir;
+    dir.write("old.png", "old");
+    umask_calls = 0;
+    capture_stdout([&] {
+        EXPECT_TRUE(save_screenshot(window, dir.file("new.png").c_str()));
+        EXPECT_TRUE(save_screenshot(window, dir.file("old.png").c_str()));
+        EXPECT_TRUE(save_render_target(target, dir.file("target.png").c_str()));
+        EXPECT_FALSE(save_screenshot(window, dir.file("missing/shot.png").c_str()));
+    });
+    EXPECT_EQ(umask_calls, 0);
+    EXPECT_EQ(status_umask(), before);
+    umask(mask);
 }

@@ -8,9 +8,13 @@
 //
 // PNG files are written through stb_image_write (the library compiles it;
 // its flip-on-write flag is set to 0 for every file) into a temporary file
-// in the same folder, then renamed over png_path: a file that cannot be
-// written completely leaves no file behind and none half-written. A failure
-// returns false and prints one line saying why.
+// of a short generated name in the same folder, then renamed over png_path:
+// a file that cannot be written completely leaves no file behind and none
+// half-written. A new file gets mode 0666 less the umask (which is never
+// changed, not even for a moment); a regular file replaced gives its
+// permission bits to the new one. A symlink at png_path is replaced by a
+// regular file, its target left as it was. A failure returns false and
+// prints one line saying why.
 #ifndef BATCH2D_SCREENSHOT_H
 #define BATCH2D_SCREENSHOT_H
 
