@@ -156,6 +156,96 @@ bool write_png(const char* path, int width, int height, const unsigned char* rgb
     return ok;
 }
 
+const char* gl_error_name(GLenum error)
+{
+    switch (error) {
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+    case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
+    case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
+    case GL_CONTEXT_LOST: return "GL_CONTEXT_LOST";
+    default: return "an unknown GL error";
+    }
+}
+
+// A read-back checks glGetError after its transfer, so errors raised before
+// it (the caller's, or from submitting pending batches) are read and cleared
+// first: they would pass for the read-back's own, or hide it where the GL
+// keeps only the first error. Clearing them takes them from a caller who
+// polls glGetError later, so they are named in one line instead.
+void clear_earlier_gl_errors(void)
+{
+    char names[256] = "";
+    size_t used = 0;
+    // The GL keeps at most one flag per error code; the bound stops a
+    // driver that would repeat one.
+    for (int i = 0; i < 8; i++) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR)
+            break;
+        used += (size_t)snprintf(names + used, sizeof names - used, "%s%s", used > 0 ? ", " : "",
+                                 gl_error_name(error));
+        if (used >= sizeof names)
+            break;
+    }
+    if (used > 0)
+        log_line(stdout, "[Screenshot] Cleared GL errors made before the read-back: %s", names);
+}
+
+// The window's framebuffer into rgba (width x height x 4 bytes), top row
+// first, alpha 255. Reads the buffer that is drawn and shown next (the back
+// buffer of a double-buffered window) whatever read framebuffer or read
+// buffer the caller has set, and gives both back. A GL error zeroes rgba
+// and returns it (GL_NO_ERROR on success).
+GLenum read_window(int width, int height, unsigned char* rgba, size_t size)
+{
+    flush_pending();
+    clear_earlier_gl_errors();
+    GLint read_framebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    if (read_framebuffer != 0)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    GLint read_buffer = GL_BACK;
+    glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+    GLint double_buffered = GL_TRUE;
+    glGetNamedFramebufferParameteriv(0, GL_DOUBLEBUFFER, &double_buffered);
+    const GLint wanted = double_buffered ? GL_BACK : GL_FRONT;
+    if (read_buffer != wanted)
+        glNamedFramebufferReadBuffer(0, (GLenum)wanted);
+    const PixelStore store = pixel_store_begin(PIXEL_PACK, 4);
+    glReadnPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)size, rgba);
+    const GLenum error = glGetError();
+    pixel_store_end(&store);
+    if (read_buffer != wanted)
+        glNamedFramebufferReadBuffer(0, (GLenum)read_buffer);
+    if (read_framebuffer != 0)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_framebuffer);
+    if (error != GL_NO_ERROR) {
+        memset(rgba, 0, size);
+        return error;
+    }
+
+    // GL rows run bottom-up: swap them into top-first order.
+    const size_t row = (size_t)width * 4;
+    for (int y = 0; y < height / 2; y++) {
+        unsigned char* a = rgba + (size_t)y * row;
+        unsigned char* b = rgba + (size_t)(height - 1 - y) * row;
+        for (size_t i = 0; i < row; i++) {
+            const unsigned char t = a[i];
+            a[i] = b[i];
+            b[i] = t;
+        }
+    }
+    // Blending leaves a mix of alphas in the framebuffer that the window
+    // never shows.
+    for (size_t i = 3; i < size; i += 4)
+        rgba[i] = 255;
+    return GL_NO_ERROR;
+}
+
 } // namespace
 
 bool read_pixels(Window window, unsigned char* rgba, size_t size)
@@ -173,30 +263,13 @@ bool read_pixels(Window window, unsigned char* rgba, size_t size)
     }
     if (needed == 0)
         return true;
-    flush_pending();
-    GLint read_framebuffer = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    const PixelStore store = pixel_store_begin(PIXEL_PACK, 4);
-    glReadnPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)needed, rgba);
-    pixel_store_end(&store);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_framebuffer);
-
-    // GL rows run bottom-up: swap them into top-first order.
-    const size_t row = (size_t)width * 4;
-    for (int y = 0; y < height / 2; y++) {
-        unsigned char* a = rgba + (size_t)y * row;
-        unsigned char* b = rgba + (size_t)(height - 1 - y) * row;
-        for (size_t i = 0; i < row; i++) {
-            const unsigned char t = a[i];
-            a[i] = b[i];
-            b[i] = t;
-        }
+    const GLenum error = read_window(width, height, rgba, needed);
+    if (error != GL_NO_ERROR) {
+        log_line(stdout,
+                 "[Screenshot] read_pixels: the GL could not read the window's framebuffer (%s)",
+                 gl_error_name(error));
+        return false;
     }
-    // Blending leaves a mix of alphas in the framebuffer that the window
-    // never shows.
-    for (size_t i = 3; i < needed; i += 4)
-        rgba[i] = 255;
     return true;
 }
 
@@ -209,10 +282,19 @@ bool save_screenshot(Window window, const char* png_path)
     if (width <= 0 || height <= 0)
         return fail(png_path, "the window has no pixels");
     const size_t size = (size_t)width * (size_t)height * 4;
-    unsigned char* rgba = (unsigned char*)malloc(size);
+    unsigned char* rgba = (unsigned char*)calloc(size, 1);
     if (rgba == NULL)
         return fail(png_path, "out of memory");
-    bool ok = read_pixels(window, rgba, size) && write_png(png_path, width, height, rgba);
+    const GLenum error = read_window(width, height, rgba, size);
+    bool ok = false;
+    if (error != GL_NO_ERROR) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "the GL could not read the window's framebuffer (%s)",
+                 gl_error_name(error));
+        fail(png_path, reason);
+    } else {
+        ok = write_png(png_path, width, height, rgba);
+    }
     free(rgba);
     return ok;
 }
@@ -221,16 +303,44 @@ bool save_render_target(RenderTarget* target, const char* png_path)
 {
     assert_gl_loaded();
     always_assert(target != NULL && "target is null, was it made by create_render_target()?");
+    flush_pending();
+    clear_earlier_gl_errors();
+    // A texture the caller deleted or changed would make the GL refuse the
+    // read, or write fewer texels than the file is to hold: said first,
+    // with no GL error raised.
+    char reason[160];
+    const unsigned texture = target->texture;
+    if (!glIsTexture(texture)) {
+        snprintf(reason, sizeof reason, "the target's texture %u is no longer a texture (deleted?)",
+                 texture);
+        return fail(png_path, reason);
+    }
+    GLint width = 0;
+    GLint height = 0;
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width != target->width || height != target->height) {
+        snprintf(reason, sizeof reason, "the target's texture %u is %dx%d, not the target's %dx%d",
+                 texture, (int)width, (int)height, target->width, target->height);
+        return fail(png_path, reason);
+    }
     const size_t size = (size_t)target->width * (size_t)target->height * 4;
-    unsigned char* rgba = (unsigned char*)malloc(size);
+    unsigned char* rgba = (unsigned char*)calloc(size, 1);
     if (rgba == NULL)
         return fail(png_path, "out of memory");
-    flush_pending();
     const PixelStore store = pixel_store_begin(PIXEL_PACK, 4);
     // Row 0 is the picture's top row already (render_target.h).
-    glGetTextureImage(target->texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)size, rgba);
+    glGetTextureImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, (GLsizei)size, rgba);
+    const GLenum error = glGetError();
     pixel_store_end(&store);
-    bool ok = write_png(png_path, target->width, target->height, rgba);
+    bool ok = false;
+    if (error != GL_NO_ERROR) {
+        snprintf(reason, sizeof reason, "the GL could not read the target's texture %u (%s)",
+                 texture, gl_error_name(error));
+        fail(png_path, reason);
+    } else {
+        ok = write_png(png_path, target->width, target->height, rgba);
+    }
     free(rgba);
     return ok;
 }

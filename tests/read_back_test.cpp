@@ -1,7 +1,7 @@
-// Read-back and PNG files: rows top first, the caller's pack state neither
-// used nor changed, the size check, files read back through the library's
-// own decoder, the modes and names of the files written, and paths that
-// cannot be written.
+// Read-back and PNG files: rows top first, the caller's pack and read state
+// neither used nor changed, the size check, read-backs the GL refuses, files
+// read back through the library's own decoder, the modes and names of the
+// files written, and paths that cannot be written.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -158,6 +158,23 @@ RenderTarget* target_with_picture(int width, int height)
     glTextureSubImage2D(target->texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
                         picture.data());
     return target;
+}
+
+// Stand-ins that hand the driver a buffer size too small for the read, so
+// that the driver itself refuses it with GL_INVALID_OPERATION.
+PFNGLREADNPIXELSPROC real_read_pixels = nullptr;
+PFNGLGETTEXTUREIMAGEPROC real_get_texture_image = nullptr;
+
+void GLAD_API_PTR refused_read_pixels(GLint x, GLint y, GLsizei width, GLsizei height,
+                                      GLenum format, GLenum type, GLsizei, void* data)
+{
+    real_read_pixels(x, y, width, height, format, type, 1, data);
+}
+
+void GLAD_API_PTR refused_get_texture_image(GLuint texture, GLint level, GLenum format, GLenum type,
+                                            GLsizei, void* pixels)
+{
+    real_get_texture_image(texture, level, format, type, 1, pixels);
 }
 
 } // namespace
@@ -318,6 +335,218 @@ TEST(ReadBackFiles, FileCutShortLeavesTheOldOneIntact)
                               std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "old picture");
     EXPECT_EQ(listing(dir.path.string()), (std::set<std::string>{"shot.png"}));
+}
+
+// Read-backs set the read state they need: an incomplete framebuffer bound
+// for reading, the window's read buffer set to none or to the front buffer,
+// a target whose framebuffer was made incomplete. The pixels and files are
+// the same as without, no GL error is raised, and the state is the caller's
+// again afterwards.
+TEST_F(ReadBack, CallersReadStateChangesNeitherWhatIsReadNorItself)
+{
+    const std::vector<Rgba> plain = read();
+    RenderTarget* target = target_with_picture(16, 8);
+    const TextureImage target_plain = read_texture(target->texture);
+    GLuint empty_framebuffer = 0;
+    glCreateFramebuffers(1, &empty_framebuffer);
+    ASSERT_NE(glCheckNamedFramebufferStatus(empty_framebuffer, GL_READ_FRAMEBUFFER),
+              (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    auto read_binding = [] {
+        GLint value = -1;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &value);
+        return value;
+    };
+    auto read_buffer = [] {
+        GLint value = -1;
+        glGetIntegerv(GL_READ_BUFFER, &value);
+        return value;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> set, undo;
+        std::function<GLint()> state;
+        GLint expected;
+    } cases[] = {
+        {"incomplete framebuffer bound for reading",
+         [&] { glBindFramebuffer(GL_READ_FRAMEBUFFER, empty_framebuffer); },
+         [] { glBindFramebuffer(GL_READ_FRAMEBUFFER, 0); }, read_binding, (GLint)empty_framebuffer},
+        {"window read buffer none", [] { glNamedFramebufferReadBuffer(0, GL_NONE); },
+         [] { glNamedFramebufferReadBuffer(0, GL_BACK); }, read_buffer, GL_NONE},
+        {"window read buffer front", [] { glNamedFramebufferReadBuffer(0, GL_FRONT); },
+         [] { glNamedFramebufferReadBuffer(0, GL_BACK); }, read_buffer, GL_FRONT},
+        {"target framebuffer incomplete",
+         [&] { glNamedFramebufferTexture(target->framebuffer, GL_COLOR_ATTACHMENT0, 0, 0); },
+         [&] {
+             glNamedFramebufferTexture(target->framebuffer, GL_COLOR_ATTACHMENT0, target->texture,
+                                       0);
+         },
+         [&] { return (GLint)glCheckNamedFramebufferStatus(target->framebuffer, GL_FRAMEBUFFER); },
+         GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        const TempDir dir;
+        std::vector<Rgba> pixels;
+        bool saved = false, target_saved = false;
+        const std::string out = capture_stdout([&] {
+            pixels = read();
+            saved = save_screenshot(window, dir.file("shot.png").c_str());
+            target_saved = save_render_target(target, dir.file("target.png").c_str());
+        });
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(pixels, plain);
+        EXPECT_EQ(c.state(), c.expected);
+        c.undo();
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(target_saved);
+        EXPECT_EQ(decoded(dir.file("shot.png")).pixels, bytes_of(plain));
+        EXPECT_EQ(decoded(dir.file("target.png")).pixels, target_plain.pixels);
+    }
+    // The front buffer holds another picture, so reading it would have shown.
+    glNamedFramebufferReadBuffer(0, GL_FRONT);
+    Rgba front{};
+    glReadPixels(5, kHeight - 6, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &front);
+    glNamedFramebufferReadBuffer(0, GL_BACK);
+    EXPECT_NE(front, at(plain, 5, 5)) << rgba_text(front);
+}
+
+// A target's texture the caller deleted, or replaced by one of another size
+// or without storage: false, a line saying which, and the file that was
+// there left as it was. Found before the read, so the GL raises no error.
+TEST_F(ReadBack, TargetTextureDeletedOrReplacedFailsAndLeavesTheFileAlone)
+{
+    Texture small = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &small);
+    glTextureStorage2D(small, 1, GL_RGBA8, 8, 4);
+    Texture bare = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &bare);
+    struct Case {
+        const char* name;
+        std::function<void(RenderTarget*)> change;
+        std::string reason; // "%u" for the texture's name
+    } cases[] = {
+        {"deleted", [](RenderTarget* t) { glDeleteTextures(1, &t->texture); },
+         "the target's texture %u is no longer a texture (deleted?)"},
+        {"smaller", [&](RenderTarget* t) { t->texture = small; },
+         "the target's texture %u is 8x4, not the target's 16x8"},
+        {"without storage", [&](RenderTarget* t) { t->texture = bare; },
+         "the target's texture %u is 0x0, not the target's 16x8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTarget* target = target_with_picture(16, 8);
+        const TempDir dir;
+        const std::string path = dir.file("target.png");
+        ASSERT_TRUE(save_render_target(target, path.c_str()));
+        const std::string good = contents(path);
+        c.change(target);
+        char reason[128];
+        snprintf(reason, sizeof reason, c.reason.c_str(), target->texture);
+        bool ok = true;
+        const std::string out =
+            capture_stdout([&] { ok = save_render_target(target, path.c_str()); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(out, "[Screenshot] Cannot write " + path + ": " + reason + "\n");
+        EXPECT_EQ(contents(path), good);
+        EXPECT_EQ(listing(dir.path.string()), (std::set<std::string>{"target.png"}));
+    }
+}
+
+// A read-back the GL refuses: false, one line naming the error, the
+// caller's buffer zeroed rather than left holding what it held, the file at
+// the path left alone, and the error taken as the read-back's (none left
+// pending for the caller).
+TEST_F(ReadBack, ReadBackTheGlRefusesFailsWithOneLineAndLeavesTheFileAlone)
+{
+    expect_gl_errors(); // the driver reports each refusal
+    RenderTarget* target = target_with_picture(16, 8);
+    const TempDir dir;
+    const std::string path = dir.file("shot.png");
+    ASSERT_TRUE(save_screenshot(window, path.c_str()));
+    const std::string good = contents(path);
+    const size_t size = (size_t)kWidth * kHeight * 4;
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        std::string line;
+    } cases[] = {
+        {"read_pixels",
+         [&] {
+             std::vector<unsigned char> buffer(size + 4, 0xCD);
+             const bool ok = read_pixels(window, buffer.data(), size);
+             std::vector<unsigned char> expected(size + 4, 0);
+             std::fill(expected.begin() + (ptrdiff_t)size, expected.end(), 0xCD); // not touched
+             EXPECT_EQ(buffer, expected);
+             return ok;
+         },
+         "[Screenshot] read_pixels: the GL could not read the window's framebuffer "
+         "(GL_INVALID_OPERATION)\n"},
+        {"save_screenshot", [&] { return save_screenshot(window, path.c_str()); },
+         "[Screenshot] Cannot write " + path +
+             ": the GL could not read the window's framebuffer (GL_INVALID_OPERATION)\n"},
+        {"save_render_target", [&] { return save_render_target(target, path.c_str()); },
+         "[Screenshot] Cannot write " + path + ": the GL could not read the target's texture " +
+             std::to_string(target->texture) + " (GL_INVALID_OPERATION)\n"},
+    };
+    real_read_pixels = glad_glReadnPixels;
+    real_get_texture_image = glad_glGetTextureImage;
+    glad_glReadnPixels = refused_read_pixels;
+    glad_glGetTextureImage = refused_get_texture_image;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok = true;
+        const std::string out = capture_stdout([&] { ok = c.call(); });
+        EXPECT_FALSE(ok);
+        // The library's lines alone, without the driver's report.
+        std::string own;
+        for (const std::string& line : split_lines(out))
+            if (line.rfind("[Screenshot]", 0) == 0)
+                own += line + "\n";
+        EXPECT_EQ(own, c.line);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        EXPECT_EQ(contents(path), good);
+        EXPECT_EQ(listing(dir.path.string()), (std::set<std::string>{"shot.png"}));
+    }
+    glad_glReadnPixels = real_read_pixels;
+    glad_glGetTextureImage = real_get_texture_image;
+}
+
+// An error the caller made before a read-back is not taken for the
+// read-back's: the read-back succeeds, and one line names the error it
+// cleared, which a caller polling glGetError would otherwise lose.
+TEST_F(ReadBack, ErrorMadeBeforeAReadBackIsNamedAndNotTakenForItsOwn)
+{
+    expect_gl_errors(); // the caller's own error, reported by the driver
+    const std::vector<Rgba> plain = read();
+    RenderTarget* target = target_with_picture(16, 8);
+    const TextureImage target_plain = read_texture(target->texture);
+    const TempDir dir;
+    const std::string shot = dir.file("shot.png");
+    const std::string saved = dir.file("target.png");
+    std::vector<Rgba> pixels(plain.size());
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+    } cases[] = {
+        {"read_pixels",
+         [&] { return read_pixels(window, (unsigned char*)pixels.data(), pixels.size() * 4); }},
+        {"save_screenshot", [&] { return save_screenshot(window, shot.c_str()); }},
+        {"save_render_target", [&] { return save_render_target(target, saved.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glEnable(0xFFFF); // not a capability: GL_INVALID_ENUM
+        bool ok = false;
+        const std::string out = capture_stdout([&] { ok = c.call(); });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(out,
+                  "[Screenshot] Cleared GL errors made before the read-back: GL_INVALID_ENUM\n");
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    }
+    EXPECT_EQ(pixels, plain);
+    EXPECT_EQ(decoded(shot).pixels, bytes_of(plain));
+    EXPECT_EQ(decoded(saved).pixels, target_plain.pixels);
 }
 
 // The files a save makes: a new one takes the umask (0027 here), an
