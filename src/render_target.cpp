@@ -52,8 +52,14 @@ Placement place(const RenderTarget* target, int fb_width, int fb_height, Present
     } else {
         const double scale =
             fmin((double)fb_width / target->width, (double)fb_height / target->height);
+        // At least a pixel a side: a very flat target (1000x1 in a small
+        // window) would round to nothing, and window_to_target divide by it.
         p.width = (int)lround(target->width * scale);
         p.height = (int)lround(target->height * scale);
+        if (p.width < 1)
+            p.width = 1;
+        if (p.height < 1)
+            p.height = 1;
     }
     p.x = (fb_width - p.width) / 2;
     p.top = (fb_height - p.height) / 2;

@@ -5,6 +5,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -469,3 +470,81 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.window_height) +
                (info.param.mode == PRESENT_INTEGER_SCALE ? "Integer" : "Fit");
     });
+
+// Fit of a very flat target in a 200x150 window: its thin side rounds to
+// nothing at the scale that fits its long side, so it is shown at least a
+// pixel across, and window_to_target maps that pixel finitely onto the
+// target. Placements by hand; the largest needs the GL to hold 16384 texels
+// a side.
+TEST(RenderTarget, FitShowsAVeryFlatTargetAtLeastAPixelAcrossAndMapsItFinitely)
+{
+    Scene s(200, 150);
+    struct Case {
+        int width, height;
+        int x, top, shown_width, shown_height;
+    } cases[] = {
+        {1000, 1, 0, 74, 200, 1},
+        {1, 1000, 99, 0, 1, 150},
+        {16384, 1, 0, 74, 200, 1},
+    };
+    GLint max_texture = 0, max_renderbuffer = 0, max_framebuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_renderbuffer);
+    glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &max_framebuffer);
+    const GLint limit = std::min({max_texture, max_renderbuffer, max_framebuffer});
+    RecordProperty("largest_target_side", limit);
+    const Rgba colour{250, 20, 120, 255};
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        if (std::max(c.width, c.height) > limit) {
+            skipped.push_back(name);
+            continue;
+        }
+        RenderTarget* target = quiet_target(c.width, c.height);
+        glClearTexImage(target->texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, &colour);
+        glClearColor(kBars.r / 255.0f, kBars.g / 255.0f, kBars.b / 255.0f, 1.0f);
+        present_render_target(target, s.window, PRESENT_FIT);
+        const std::vector<Rgba> screen = window_pixels(s.window);
+        int wrong_bars = 0, wrong_picture = 0;
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 200; x++) {
+                const bool inside =
+                    x >= c.x && x < c.x + c.shown_width && y >= c.top && y < c.top + c.shown_height;
+                const Rgba got = screen[(size_t)y * 200 + x];
+                if (inside)
+                    wrong_picture += !near_rgb(got, colour, 1);
+                else
+                    wrong_bars += got != kBars;
+            }
+        EXPECT_EQ(wrong_picture, 0);
+        EXPECT_EQ(wrong_bars, 0);
+
+        // The shown pixels' corners are the target's; their middle lies
+        // inside it; a point in the bars lies outside.
+        const vec2 first =
+            window_to_target(target, s.window, PRESENT_FIT, vec2{(float)c.x, (float)c.top});
+        const vec2 last =
+            window_to_target(target, s.window, PRESENT_FIT,
+                             vec2{(float)(c.x + c.shown_width), (float)(c.top + c.shown_height)});
+        EXPECT_NEAR(first.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(first.y, 0.0f, 1e-3f);
+        EXPECT_NEAR(last.x, (float)c.width, 1e-3f * c.width);
+        EXPECT_NEAR(last.y, (float)c.height, 1e-3f * c.height);
+        const vec2 middle =
+            window_to_target(target, s.window, PRESENT_FIT,
+                             vec2{c.x + c.shown_width / 2.0f, c.top + c.shown_height / 2.0f});
+        EXPECT_TRUE(std::isfinite(middle.x) && std::isfinite(middle.y));
+        EXPECT_GT(middle.x, 0.0f);
+        EXPECT_LT(middle.x, (float)c.width);
+        EXPECT_GT(middle.y, 0.0f);
+        EXPECT_LT(middle.y, (float)c.height);
+        const vec2 bar = window_to_target(target, s.window, PRESENT_FIT, vec2{0.5f, 0.5f});
+        EXPECT_TRUE(std::isfinite(bar.x) && std::isfinite(bar.y));
+        EXPECT_TRUE(bar.x < 0.0f || bar.y < 0.0f);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the GL holds " << limit << " texels a side, fewer than " << skipped.front()
+                     << " needs";
+}

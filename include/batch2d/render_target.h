@@ -49,7 +49,8 @@ typedef struct RenderTarget {
 // How present_render_target places a target in the window.
 typedef enum PresentMode {
     PRESENT_INTEGER_SCALE, // largest whole scale that fits (at least 1), nearest filtering
-    PRESENT_FIT,           // largest scale keeping the aspect ratio, linear filtering
+    PRESENT_FIT,           // largest scale keeping the aspect ratio, linear filtering; at
+                           // least a pixel a side (a 1000x1 target in a small window)
 } PresentMode;
 
 // A target of width x height texels, cleared to (0, 0, 0, 0).
