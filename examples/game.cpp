@@ -18,12 +18,12 @@
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/events.h>
 #include "example_frames.h"
 #include <batch2d/init.h>
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/text.h>
 #include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>

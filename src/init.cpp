@@ -3,6 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <batch2d/blend.h>
 #include <batch2d/events.h>
 
 #include "log.h"
@@ -57,6 +58,6 @@ Window create_window(int width, int height, const char* title)
     glfwGetFramebufferSize(window, &framebuffer_width, &framebuffer_height);
     glViewport(0, 0, framebuffer_width, framebuffer_height);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    set_blend_mode(BLEND_ALPHA);
     return window;
 }

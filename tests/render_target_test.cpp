@@ -11,10 +11,10 @@
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
 #include <batch2d/render_target.h>
-#include <batch2d/renderer.h>
 #include <batch2d/screenshot.h>
 #include <batch2d/shapes.h>
 #include "support.h"

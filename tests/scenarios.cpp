@@ -14,12 +14,12 @@
 #include <string>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
 #include <batch2d/log.h>
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/render_target.h>
 #include <batch2d/screenshot.h>
 #include <batch2d/shaders.h>

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include "gl_trace.h"
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include "support.h"
 #include <batch2d/text.h>
 #include <batch2d/textures.h>
