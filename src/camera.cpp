@@ -1,8 +1,6 @@
 // The camera's view and projection matrices.
 #include <batch2d/camera.h>
 
-#include <GLFW/glfw3.h>
-
 #include <cmath>
 #include <cstddef>
 
@@ -11,6 +9,7 @@
 #include "camera_pending.h"
 #include "gl_loaded.h"
 #include <batch2d/slibs.h>
+#include "window_size.h"
 
 static_assert(sizeof(CameraMatrices) == 128, "CameraMatrices is uploaded as it lies");
 static_assert(sizeof(CAMERA_PROJECTION) == sizeof(int) && offsetof(Camera, m) == 16,
@@ -58,11 +57,9 @@ Camera* create_camera(vec2 pos)
 
 void update_camera(Camera* camera, Window window)
 {
-    int width = 0;
-    int height = 0;
-    glfwGetWindowSize(window, &width, &height);
     always_assert(camera != NULL);
-    update_camera_size(camera, width, height);
+    const WindowSize size = window_size(window);
+    update_camera_size(camera, size.width, size.height);
 }
 
 void update_camera_size(Camera* camera, int width, int height)
@@ -130,11 +127,9 @@ typedef struct ScreenMapping {
 
 static ScreenMapping screen_mapping(const Camera* camera, Window window)
 {
-    int width = 0;
-    int height = 0;
-    glfwGetWindowSize(window, &width, &height);
+    const WindowSize size = window_size(window);
     // The view's own centre: half the size, in single precision.
-    return ScreenMapping{(double)((float)width * 0.5f), (double)((float)height * 0.5f),
+    return ScreenMapping{(double)((float)size.width * 0.5f), (double)((float)size.height * 0.5f),
                          cos((double)camera->rotation), sin((double)camera->rotation),
                          (double)camera->zoom};
 }

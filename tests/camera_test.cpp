@@ -38,7 +38,9 @@ extern "C" void glfwGetFramebufferSize(GLFWwindow* window, int* width, int* heig
 namespace
 {
 
-// Resizes the window and waits until GLFW reports the new size.
+// Resizes the window and waits until GLFW reports the new size, then polls
+// once more: the event of the resize came in before the query's answer, and
+// that poll hands it to the size callbacks whose sizes the camera reads.
 void resize_window(Window window, int width, int height)
 {
     glfwSetWindowSize(window, width, height);
@@ -47,8 +49,10 @@ void resize_window(Window window, int width, int height)
         int w = 0;
         int h = 0;
         glfwGetWindowSize(window, &w, &h);
-        if (w == width && h == height)
+        if (w == width && h == height) {
+            glfwPollEvents();
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FAIL() << "window never reached " << width << "x" << height;
@@ -146,12 +150,44 @@ TEST(Camera, OrthographicFollowsTheWindowSizeAfterAResize)
     EXPECT_EQ(float_bits(&camera->m->projection, 16), float_bits(expected));
 }
 
-TEST(Camera, UsesTheWindowSizeNotTheFramebufferSize)
+// The camera reads the size the window-size callback recorded, not the
+// window system's: a size handed to the callback alone is the one mapped.
+TEST(Camera, ReadsTheSizeTheWindowSizeCallbackRecorded)
 {
     Window window = test_window();
-    // A framebuffer of another size and aspect than the 800x600 window.
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    const int sizes[][2] = {{640, 400}, {1000, 250}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        window_size_callback(window, size[0], size[1]);
+        camera->zoom = 1.0f;
+        update_camera(camera, window);
+        std::vector<float> expected = kCameraOrtho800x600;
+        expected[0] = 2.0f / (float)size[0];
+        expected[5] = 2.0f / -(float)size[1];
+        EXPECT_EQ(float_bits(&camera->m->projection, 16), float_bits(expected));
+        // The zoom pivots about that size's centre.
+        camera->zoom = 2.0f;
+        const vec2 centre = {(float)size[0] * 0.5f, (float)size[1] * 0.5f};
+        const vec2 s = world_to_screen(camera, window, centre);
+        EXPECT_EQ(s.x, centre.x);
+        EXPECT_EQ(s.y, centre.y);
+        const vec2 w = screen_to_world(camera, window, vec2{0.0f, 0.0f});
+        EXPECT_EQ(w.x, centre.x * 0.5f);
+        EXPECT_EQ(w.y, centre.y * 0.5f);
+    }
+    int real_width = 0, real_height = 0;
+    glfwGetWindowSize(window, &real_width, &real_height);
+    EXPECT_EQ(real_width, 800); // the window itself never changed
+}
+
+TEST(Camera, UsesTheWindowSizeNotTheFramebufferSize)
+{
+    // A framebuffer of another size and aspect than the 800x600 window, from
+    // its creation on, as the library records it.
     fake_framebuffer_width = 1000;
     fake_framebuffer_height = 500;
+    Window window = test_window();
     int fb_w = 0;
     int fb_h = 0;
     glfwGetFramebufferSize(window, &fb_w, &fb_h);

@@ -743,7 +743,9 @@ TEST_F(Scene, TextureNameThatIsNotATexturePrintsTheGlErrorAndDrawingGoesOn)
 
 // A minimised window has a 0 x 0 framebuffer and window size: frames go on,
 // the camera's matrices become non-finite, nothing is drawn, and drawing
-// works again once the size is back.
+// works again once the size is back. X never reports that size, so the test
+// hands it to both size callbacks, as GLFW does elsewhere, and the window
+// size query answers it too.
 TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
 {
     auto frame = [&](bool check_drawn) {
@@ -762,6 +764,7 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
     frame(true);
 
     fake_zero_window_size(true);
+    window_size_callback(window, 0, 0);
     framebuffer_size_callback(window, 0, 0);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 0, 0}));
     for (CAMERA_PROJECTION projection :
@@ -778,6 +781,8 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
 
     fake_zero_window_size(false);
     int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    window_size_callback(window, width, height);
     glfwGetFramebufferSize(window, &width, &height);
     framebuffer_size_callback(window, width, height);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, width, height}));

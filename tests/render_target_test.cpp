@@ -276,6 +276,48 @@ TEST(RenderTarget, WindowResizeLeavesTargetsAloneAndEndTakesTheNewViewport)
     EXPECT_EQ(texel(before, 5, 5), (Rgba{255, 255, 0, 255}));
 }
 
+// A resize while a target is bound only records the window's new size: the
+// target keeps its viewport, so a 16x16 quad covers 256 texels of a 32x32
+// target (not all 1,024), and end_render_target sets the window's viewport
+// from the size recorded.
+TEST(RenderTarget, ResizeWhileBoundKeepsTheTargetsViewport)
+{
+    Scene s(800, 600);
+    RenderTarget* target = quiet_target(32, 32);
+    auto viewport = [] {
+        std::vector<GLint> v(4, -1);
+        glGetIntegerv(GL_VIEWPORT, v.data());
+        return v;
+    };
+    begin_render_target(target);
+    s.camera_for(target);
+    clear(0, 0, 0, 0);
+    glfwSetWindowSize(s.window, 500, 400);
+    int w = 0, h = 0;
+    for (int i = 0; i < 200 && w != 500; i++) {
+        glfwPollEvents();
+        glfwGetFramebufferSize(s.window, &w, &h);
+        glfwWaitEventsTimeout(0.01);
+    }
+    ASSERT_EQ(w, 500);
+    glfwPollEvents(); // the resize's events have reached the callbacks
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 32, 32}));
+    draw_quad(vec2{16, 16}, vec2{16, 16}, vec4{1, 0, 1, 1});
+    end_render_target();
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 500, 400}));
+
+    const TextureImage image = read_texture(target->texture);
+    int covered = 0, outside_the_quad = 0;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const bool drawn = texel(image, x, y) == Rgba{255, 0, 255, 255};
+            covered += drawn;
+            outside_the_quad += drawn && !(x >= 8 && x < 24 && y >= 8 && y < 24);
+        }
+    EXPECT_EQ(covered, 256);
+    EXPECT_EQ(outside_the_quad, 0);
+}
+
 // The set-up line names the framebuffer, size and texture.
 TEST(RenderTarget, CreationPrintsOneLine)
 {
