@@ -1,4 +1,5 @@
-// The camera's view and projection matrices.
+// The camera's view and projection matrices, their upload, and the mapping
+// between screen and world.
 #include <batch2d/camera.h>
 
 #include <cmath>
@@ -6,9 +7,10 @@
 
 #include "always_assert.h"
 #include <batch2d/batch.h>
-#include "camera_pending.h"
 #include "gl_loaded.h"
+#include "render_target_bound.h"
 #include <batch2d/slibs.h>
+#include "uniform_upload_check.h"
 #include "window_size.h"
 
 static_assert(sizeof(CameraMatrices) == 128, "CameraMatrices is uploaded as it lies");
@@ -25,7 +27,8 @@ typedef struct PendingMatrices {
 
 static PendingMatrices pending_matrices = {NULL, 0, 0};
 
-bool camera_never_updated(const void* data)
+// The query the uniform buffer asks before each upload, and upload_camera's.
+static bool matrices_never_updated(const void* data)
 {
     for (size_t i = 0; i < pending_matrices.size; i++)
         if (pending_matrices.data[i] == data)
@@ -43,6 +46,21 @@ static void forget_pending(const CameraMatrices* m)
     }
 }
 
+// The size of where drawing goes: the bound render target's texels, else
+// the window's units as the size callbacks last reported them.
+static void drawing_area(Window window, int* width, int* height)
+{
+    const RenderTarget* target = bound_render_target();
+    if (target != NULL) {
+        *width = target->width;
+        *height = target->height;
+        return;
+    }
+    const WindowSize size = window_size(window);
+    *width = size.width;
+    *height = size.height;
+}
+
 Camera* create_camera(vec2 pos)
 {
     Camera* camera = (Camera*)sl_calloc(1, sizeof(Camera));
@@ -52,14 +70,17 @@ Camera* create_camera(vec2 pos)
     camera->zoom = 1.0f;
     camera->rotation = 0.0f;
     sl_append(&pending_matrices, camera->m);
+    set_uniform_upload_check(matrices_never_updated);
     return camera;
 }
 
 void update_camera(Camera* camera, Window window)
 {
     always_assert(camera != NULL);
-    const WindowSize size = window_size(window);
-    update_camera_size(camera, size.width, size.height);
+    int width = 0;
+    int height = 0;
+    drawing_area(window, &width, &height);
+    update_camera_size(camera, width, height);
 }
 
 void update_camera_size(Camera* camera, int width, int height)
@@ -101,21 +122,43 @@ void update_camera_size(Camera* camera, int width, int height)
     }
 }
 
+void upload_camera(Camera* camera, UniformBuffer* buffer)
+{
+    always_assert(camera != NULL && buffer != NULL);
+    always_assert(buffer->size == sizeof(CameraMatrices) &&
+                  "buffer is not the 128 bytes of a camera's matrices");
+    assert_gl_loaded();
+    always_assert(!matrices_never_updated(camera->m) &&
+                  "camera was never updated, call update_camera() or update_camera_size() first");
+    flush_pending();
+    set_uniform_data(buffer, camera->m);
+}
+
+// The checks upload_camera makes too, first, so that a report names the
+// call that was made.
 void use_camera(Camera* camera, Window window, UniformBuffer* buffer)
 {
     always_assert(camera != NULL && buffer != NULL);
     always_assert(buffer->size == sizeof(CameraMatrices) &&
                   "buffer is not the 128 bytes of a camera's matrices");
     assert_gl_loaded();
-    flush_pending();
     update_camera(camera, window);
-    set_uniform_data(buffer, camera->m);
+    upload_camera(camera, buffer);
 }
 
-// The window's centre and the camera's turn, in double precision: the
+void camera_centre_on(Camera* camera, vec2 world_point, vec2 area_size)
+{
+    always_assert(camera != NULL);
+    // The view's own centre, half the size in single precision, so that the
+    // point lands on it exactly when position and point are exact.
+    camera->position.x = area_size.x * 0.5f - world_point.x;
+    camera->position.y = area_size.y * 0.5f - world_point.y;
+}
+
+// The drawing area's centre and the camera's turn, in double precision: the
 // mapping both ways is the view's, without its single-precision rounding.
 typedef struct ScreenMapping {
-    double cx, cy;       // centre of the window
+    double cx, cy;       // centre of the drawing area
     double cos_r, sin_r; // of the rotation
     double zoom;
 } ScreenMapping;
@@ -127,9 +170,11 @@ typedef struct ScreenMapping {
 
 static ScreenMapping screen_mapping(const Camera* camera, Window window)
 {
-    const WindowSize size = window_size(window);
+    int width = 0;
+    int height = 0;
+    drawing_area(window, &width, &height);
     // The view's own centre: half the size, in single precision.
-    return ScreenMapping{(double)((float)size.width * 0.5f), (double)((float)size.height * 0.5f),
+    return ScreenMapping{(double)((float)width * 0.5f), (double)((float)height * 0.5f),
                          cos((double)camera->rotation), sin((double)camera->rotation),
                          (double)camera->zoom};
 }

@@ -382,6 +382,52 @@ TEST(CameraView, WorldToScreenIsWhereTheMatricesDrawAndScreenToWorldItsInverse)
     }
 }
 
+// camera_centre_on puts the world point in the middle of the area it is
+// given, whatever the zoom and rotation, through the matrices and the
+// mapping alike; in the window, a quad drawn there covers the centre pixel.
+TEST(CameraView, CentreOnPutsTheWorldPointInTheMiddleOfTheArea)
+{
+    Window window = test_window();
+    capture_stdout([] { setup_quads(); });
+    UniformBuffer* buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    struct Case {
+        const char* name;
+        int width, height; // the area
+        vec2 point;
+        float zoom, rotation;
+    } cases[] = {
+        {"the window, plain", 800, 600, {1234.5f, 987.25f}, 1.0f, 0.0f},
+        {"the window, zoomed and turned", 800, 600, {-310.75f, 42.5f}, 2.5f, -0.6f},
+        {"a target's area, half turn", 320, 180, {77.0f, 901.0f}, 0.5f, 3.14159265f},
+        {"an odd-sized area", 301, 99, {0.25f, -0.75f}, 1.75f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera* camera = create_camera(vec2{5.0f, 5.0f});
+        camera->position.z = -7.0f;
+        camera->zoom = c.zoom;
+        camera->rotation = c.rotation;
+        camera_centre_on(camera, c.point, vec2{(float)c.width, (float)c.height});
+        EXPECT_EQ(camera->position.z, -7.0f);
+        update_camera_size(camera, c.width, c.height);
+        const vec2 m = through_matrices(camera, c.point, c.width, c.height);
+        EXPECT_NEAR(m.x, c.width * 0.5, 2e-3);
+        EXPECT_NEAR(m.y, c.height * 0.5, 2e-3);
+        if (c.width != 800 || c.height != 600)
+            continue;
+        const vec2 s = world_to_screen(camera, window, c.point);
+        EXPECT_NEAR(s.x, 400.0f, 1e-4);
+        EXPECT_NEAR(s.y, 300.0f, 1e-4);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        use_camera(camera, window, buffer);
+        draw_quad(c.point, vec2{2.0f / c.zoom, 2.0f / c.zoom}, vec4{1.0f, 1.0f, 1.0f, 1.0f});
+        flush();
+        EXPECT_EQ(read_pixel(400, 300), (Rgba{255, 255, 255, 255}));
+        EXPECT_EQ(read_pixel(404, 300), (Rgba{0, 0, 0, 255}));
+    }
+}
+
 // On a scaled display the framebuffer has more pixels than the window has
 // units: the mapping stays in window units, and the picture scales with it.
 TEST(CameraView, MappingStaysInWindowUnitsOnAScaledDisplay)

@@ -551,6 +551,15 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         {{"enable-debugging-before-window"}, no_gl, "enable_debugging"},
         {{"set-blend-mode-before-window"}, no_gl, "set_blend_mode"},
         {{"use-camera-before-window"}, no_gl, "use_camera"},
+        {{"upload-camera-before-window"}, no_gl, "upload_camera"},
+        {{"upload-camera-never-updated"},
+         "!matrices_never_updated(camera->m) && \"camera was never updated, call update_camera() "
+         "or update_camera_size() first\"",
+         "upload_camera"},
+        {{"upload-camera-small-buffer"},
+         "buffer->size == sizeof(CameraMatrices) && \"buffer is not the 128 bytes of a camera's "
+         "matrices\"",
+         "upload_camera"},
         {{"upload-never-updated-camera"},
          "!camera_never_updated(data) && \"data is a camera's matrices before any update, was "
          "update_camera() called?\"",

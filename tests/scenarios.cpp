@@ -545,6 +545,27 @@ void use_camera_before_window(char**)
     use_camera(create_camera(vec2{0.0f, 0.0f}), nullptr, &buffer);
 }
 
+void upload_camera_before_window(char**)
+{
+    UniformBuffer buffer = {sizeof(CameraMatrices), 0};
+    upload_camera(create_camera(vec2{0.0f, 0.0f}), &buffer);
+}
+
+// upload_camera of a camera no update has reached.
+void upload_camera_never_updated(char**)
+{
+    quiet_window();
+    upload_camera(create_camera(vec2{0.0f, 0.0f}), create_uniform_buffer(sizeof(CameraMatrices)));
+}
+
+void upload_camera_small_buffer(char**)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    update_camera(camera, window);
+    upload_camera(camera, create_uniform_buffer(64));
+}
+
 void use_camera_small_buffer(char**)
 {
     Window window = quiet_window();
@@ -693,6 +714,9 @@ const Scenario scenarios[] = {
     {"blend-mode-out-of-range", 0, blend_mode_out_of_range},
     {"set-blend-mode-before-window", 0, set_blend_mode_before_window},
     {"use-camera-before-window", 0, use_camera_before_window},
+    {"upload-camera-before-window", 0, upload_camera_before_window},
+    {"upload-camera-never-updated", 0, upload_camera_never_updated},
+    {"upload-camera-small-buffer", 0, upload_camera_small_buffer},
     {"use-camera-small-buffer", 0, use_camera_small_buffer},
     {"upload-never-updated-camera", 0, upload_never_updated_camera},
     {"screen-to-world-perspective", 0, screen_to_world_perspective},
