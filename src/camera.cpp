@@ -46,6 +46,17 @@ static void forget_pending(const CameraMatrices* m)
     }
 }
 
+// A zoom of 0 or one not finite, or a rotation not finite, makes the view
+// and both mappings infinite or NaN: nothing drawn, no other sign. Checked
+// in each caller, so the report names the call that was made.
+#define assert_zoom_and_rotation(camera)                                                           \
+    do {                                                                                           \
+        always_assert(std::isfinite((camera)->zoom) && (camera)->zoom != 0.0f &&                   \
+                      "camera zoom must be finite and non-zero");                                  \
+        always_assert(std::isfinite((camera)->rotation) &&                                         \
+                      "camera rotation must be finite (radians)");                                 \
+    } while (0)
+
 // The size of where drawing goes: the bound render target's texels, else
 // the window's units as the size callbacks last reported them.
 static void drawing_area(Window window, int* width, int* height)
@@ -77,6 +88,7 @@ Camera* create_camera(vec2 pos)
 void update_camera(Camera* camera, Window window)
 {
     always_assert(camera != NULL);
+    assert_zoom_and_rotation(camera);
     int width = 0;
     int height = 0;
     drawing_area(window, &width, &height);
@@ -86,6 +98,7 @@ void update_camera(Camera* camera, Window window)
 void update_camera_size(Camera* camera, int width, int height)
 {
     always_assert(camera != NULL);
+    assert_zoom_and_rotation(camera);
     forget_pending(camera->m);
 
     mat4 view = mat4Translate(camera->position.x, camera->position.y, camera->position.z);
@@ -142,6 +155,7 @@ void use_camera(Camera* camera, Window window, UniformBuffer* buffer)
     always_assert(buffer->size == sizeof(CameraMatrices) &&
                   "buffer is not the 128 bytes of a camera's matrices");
     assert_gl_loaded();
+    assert_zoom_and_rotation(camera);
     update_camera(camera, window);
     upload_camera(camera, buffer);
 }
@@ -182,6 +196,7 @@ static ScreenMapping screen_mapping(const Camera* camera, Window window)
 vec2 world_to_screen(const Camera* camera, Window window, vec2 world)
 {
     assert_orthographic(camera);
+    assert_zoom_and_rotation(camera);
     const ScreenMapping s = screen_mapping(camera, window);
     const double x = ((double)world.x + (double)camera->position.x - s.cx) * s.zoom;
     const double y = ((double)world.y + (double)camera->position.y - s.cy) * s.zoom;
@@ -192,6 +207,7 @@ vec2 world_to_screen(const Camera* camera, Window window, vec2 world)
 vec2 screen_to_world(const Camera* camera, Window window, vec2 screen)
 {
     assert_orthographic(camera);
+    assert_zoom_and_rotation(camera);
     const ScreenMapping s = screen_mapping(camera, window);
     const double x = (double)screen.x - s.cx;
     const double y = (double)screen.y - s.cy;

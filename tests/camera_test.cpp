@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <batch2d/batch.h>
@@ -466,6 +467,25 @@ TEST(CameraView, UploadBeforeAnyUpdateAbortsWithItsHint)
                              "!camera_never_updated(data) && \"data is a camera's matrices before "
                              "any update, was update_camera() called?\"",
                              "set_uniform_data");
+}
+
+// The range the assertions guard ends where the view stops being finite:
+// a negative or tiny zoom and a large rotation still map. (Zoom 0, NaN and
+// infinities are rows of the assertion table.)
+TEST(CameraView, EveryFiniteNonZeroZoomAndFiniteRotationIsAccepted)
+{
+    const std::vector<std::string> calls = {"update", "update-size", "use", "world-to-screen",
+                                            "screen-to-world"};
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"zoom", "-1"}, {"zoom", "1e-30"}, {"zoom", "3e38"}, {"rotation", "-1e30"}};
+    for (const std::string& call : calls)
+        for (const auto& [field, value] : values) {
+            SCOPED_TRACE(call + " " + field + " " + value);
+            const ProcessResult r =
+                run_process({SCENARIO_PATH, "camera-out-of-range", call, field, value});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, call + " returned\n");
+        }
 }
 
 TEST(CameraView, MappingThroughThePerspectiveCameraAbortsWithItsHint)

@@ -533,6 +533,11 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
     const std::string not_textured =
         "batch->flush_callback == texture_flush_callback && \"batch is not a textured batch, was "
         "it made by create_texture_quad_batch()?\"";
+    const std::string zoom =
+        "std::isfinite((camera)->zoom) && (camera)->zoom != 0.0f && \"camera zoom must be finite "
+        "and non-zero\"";
+    const std::string rotation =
+        "std::isfinite((camera)->rotation) && \"camera rotation must be finite (radians)\"";
     const std::string quad_size = std::to_string(sizeof(QuadVertex));
     const std::string texture_size = std::to_string(sizeof(TextureQuadVertex));
     struct Case {
@@ -564,6 +569,20 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
          "!camera_never_updated(data) && \"data is a camera's matrices before any update, was "
          "update_camera() called?\"",
          "set_uniform_data"},
+        {{"camera-out-of-range", "update", "zoom", "0"}, zoom, "update_camera"},
+        {{"camera-out-of-range", "update", "zoom", "nan"}, zoom, "update_camera"},
+        {{"camera-out-of-range", "update-size", "zoom", "-0"}, zoom, "update_camera_size"},
+        {{"camera-out-of-range", "use", "zoom", "inf"}, zoom, "use_camera"},
+        {{"camera-out-of-range", "world-to-screen", "zoom", "0"}, zoom, "world_to_screen"},
+        {{"camera-out-of-range", "screen-to-world", "zoom", "-inf"}, zoom, "screen_to_world"},
+        {{"camera-out-of-range", "update", "rotation", "inf"}, rotation, "update_camera"},
+        {{"camera-out-of-range", "use", "rotation", "nan"}, rotation, "use_camera"},
+        {{"camera-out-of-range", "world-to-screen", "rotation", "nan"},
+         rotation,
+         "world_to_screen"},
+        {{"camera-out-of-range", "screen-to-world", "rotation", "-inf"},
+         rotation,
+         "screen_to_world"},
         {{"create-render-target-before-window"}, no_gl, "create_render_target"},
         {{"begin-render-target-before-window"}, no_gl, "begin_render_target"},
         {{"end-render-target-before-window"}, no_gl, "end_render_target"},

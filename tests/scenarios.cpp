@@ -580,6 +580,33 @@ void screen_to_world_perspective(char**)
     screen_to_world(camera, window, vec2{10.0f, 10.0f});
 }
 
+// CALL (update, update-size, use, world-to-screen, screen-to-world) of a
+// camera whose FIELD (zoom, rotation) is VALUE (as strtof reads it: 0,
+// -0, nan, inf, ...).
+void camera_out_of_range(char** args)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    const float value = strtof(args[2], NULL);
+    if (strcmp(args[1], "zoom") == 0)
+        camera->zoom = value;
+    else
+        camera->rotation = value;
+    const std::string call = args[0];
+    if (call == "update")
+        update_camera(camera, window);
+    else if (call == "update-size")
+        update_camera_size(camera, 64, 48);
+    else if (call == "use")
+        use_camera(camera, window, create_uniform_buffer(sizeof(CameraMatrices)));
+    else if (call == "world-to-screen")
+        world_to_screen(camera, window, vec2{1.0f, 2.0f});
+    else
+        screen_to_world(camera, window, vec2{1.0f, 2.0f});
+    printf("%s returned\n", args[0]);
+    exit(0);
+}
+
 // The matrices of a camera no update has reached: all zero, drawing nothing.
 void upload_never_updated_camera(char**)
 {
@@ -720,6 +747,7 @@ const Scenario scenarios[] = {
     {"use-camera-small-buffer", 0, use_camera_small_buffer},
     {"upload-never-updated-camera", 0, upload_never_updated_camera},
     {"screen-to-world-perspective", 0, screen_to_world_perspective},
+    {"camera-out-of-range", 3, camera_out_of_range},
     {"print-lines-then", 2, print_lines_then},
     {"load-font-measured", 1, load_font_measured},
 };

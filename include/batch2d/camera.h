@@ -50,6 +50,10 @@ typedef struct CameraMatrices {
 } CameraMatrices;
 
 // All fields are public: change them directly, update_camera applies them.
+// zoom must be finite and not zero (a negative zoom turns the view half
+// round), rotation finite, whatever the projection: update_camera,
+// update_camera_size, use_camera and the two mappings fail an assertion
+// with a hint otherwise.
 typedef struct Camera {
     vec3 position;                // the view matrix translates by it
     CAMERA_PROJECTION projection; // others leave the projection matrix as it was
