@@ -35,7 +35,7 @@ cmake -S "$here" -B "$tmp/sub" -DBATCH2D_SOURCE_DIR="$source_dir" >/dev/null
 not_library=(
   demo
   test_support window_size_fake scenario gl_trace
-  vecmath_test window_test debug_test demo_test batch_test shaders_test slibs_test
+  vecmath_test window_test debug_test demo_test batch_test blend_test shaders_test slibs_test
   uniform_buffer_test quad_test shapes_test render_target_test read_back_test camera_test view_test
   texture_test texture_shader_test text_test font_files_test pixel_store_test
   screenshot_test reliability_test alloc_test
