@@ -13,8 +13,10 @@
 #include <batch2d/batch.h>
 #include "gl_loaded.h"
 #include "log.h"
+#include "render_target_bound.h"
 #include <batch2d/slibs.h>
 #include "texture_sizes.h"
+#include "window_size.h"
 
 namespace
 {
@@ -122,6 +124,8 @@ void begin_render_target(RenderTarget* target)
     glGetIntegerv(GL_CLIP_DEPTH_MODE, &saved_clip_depth);
     glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
     glViewport(0, 0, target->width, target->height);
+    // A window resize from now on leaves this viewport alone.
+    hold_window_viewport(true);
     // The orthographic camera's top row lands in the texture's row 0.
     glClipControl(GL_UPPER_LEFT, (GLenum)saved_clip_depth);
     bound_target = target;
@@ -136,12 +140,13 @@ void end_render_target(void)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClipControl((GLenum)saved_clip_origin, (GLenum)saved_clip_depth);
     // The window's size now, which a resize may have changed meanwhile.
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(glfwGetCurrentContext(), &width, &height);
-    glViewport(0, 0, width, height);
+    hold_window_viewport(false);
+    const WindowSize size = window_size(glfwGetCurrentContext());
+    glViewport(0, 0, size.framebuffer_width, size.framebuffer_height);
     bound_target = NULL;
 }
+
+const RenderTarget* bound_render_target(void) { return bound_target; }
 
 void present_render_target(RenderTarget* target, Window window, PresentMode mode)
 {

@@ -6,10 +6,12 @@
 // allocators with counting versions that forward to glibc. Counting is armed
 // only on the test's thread and only around library calls; an allocation
 // made while that thread is inside a GL call (a wrapper of gl_trace.h, the
-// driver's work included) is the driver's and is counted apart; so is one made inside the
-// window-system query that update_camera must make every frame
-// (glfwGetWindowSize, an X round trip whose reply buffers Xlib allocates),
-// which its stand-in (window_size_fake.h) tells apart.
+// driver's work included) is the driver's and is counted apart; so is one made inside a
+// window-system query (glfwGetWindowSize or glfwGetFramebufferSize, an X
+// round trip whose reply buffers Xlib allocates), which their stand-ins
+// (window_size_fake.h, and the one below) tell apart. The camera reads the
+// sizes the library keeps from GLFW's callbacks and makes no such query; a
+// render target's presentation does.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -52,6 +54,7 @@ long driver_allocations = 0;        // armed thread, inside GL calls
 long window_system_allocations = 0; // armed thread, inside glfwGetWindowSize
                                     // or glfwGetFramebufferSize
 thread_local int framebuffer_size_depth = 0;
+long framebuffer_size_queries = 0; // calls of glfwGetFramebufferSize, by any caller
 
 void note_allocation()
 {
@@ -129,6 +132,7 @@ extern "C" void glfwGetFramebufferSize(GLFWwindow* window, int* width, int* heig
     using Fn = void (*)(GLFWwindow*, int*, int*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glfwGetFramebufferSize"));
     framebuffer_size_depth++;
+    framebuffer_size_queries++;
     real(window, width, height);
     framebuffer_size_depth--;
 }
@@ -274,13 +278,18 @@ TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
     for (Texture& t : scene.textures)
         t = load_texture("assets/cat.png");
 
+    long window_system_queries = 0; // made inside the counted library frames
     auto frame = [&](bool count) {
         glfwPollEvents();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         if (count) {
-            Armed armed_scope;
-            library_frame(scene);
+            const long before = window_size_query_count() + framebuffer_size_queries;
+            {
+                Armed armed_scope;
+                library_frame(scene);
+            }
+            window_system_queries += window_size_query_count() + framebuffer_size_queries - before;
         } else {
             library_frame(scene);
         }
@@ -298,7 +307,10 @@ TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
     // The counter was live: the driver's allocations during the same calls
     // reached it and were told apart.
     EXPECT_GT(driver_allocations, 0);
-    EXPECT_GT(window_system_allocations, 0);
+    // The camera's update asks the window system nothing: the library keeps
+    // the window's size from GLFW's callbacks.
+    EXPECT_EQ(window_system_queries, 0);
+    EXPECT_EQ(window_system_allocations, 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -406,7 +418,6 @@ TEST(FrameAllocations, TextBoxesAndRunsAllocateNothing)
         frame(true);
 
     EXPECT_EQ(own_allocations, 0) << "allocations of the library in 300 frames";
-    EXPECT_GT(window_system_allocations, 0); // the size queries reached the counter
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -14,7 +14,6 @@
 #include <batch2d/batch.h>
 #include "gl_trace.h"
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/shaders.h>
 #include "support.h"
 #include "support_view.h"

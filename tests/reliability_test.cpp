@@ -537,6 +537,11 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         "target != NULL && \"target is null, was it made by create_render_target()?\"";
     const std::string present_mode =
         "(mode == PRESENT_INTEGER_SCALE || mode == PRESENT_FIT) && \"mode is not a PresentMode\"";
+    const std::string zoom =
+        "std::isfinite((camera)->zoom) && (camera)->zoom != 0.0f && \"camera zoom must be finite "
+        "and non-zero\"";
+    const std::string rotation =
+        "std::isfinite((camera)->rotation) && \"camera rotation must be finite (radians)\"";
     const std::string quad_size = std::to_string(sizeof(QuadVertex));
     const std::string texture_size = std::to_string(sizeof(TextureQuadVertex));
     struct Case {
@@ -555,10 +560,33 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         {{"enable-debugging-before-window"}, no_gl, "enable_debugging"},
         {{"set-blend-mode-before-window"}, no_gl, "set_blend_mode"},
         {{"use-camera-before-window"}, no_gl, "use_camera"},
+        {{"upload-camera-before-window"}, no_gl, "upload_camera"},
+        {{"upload-camera-never-updated"},
+         "!matrices_never_updated(camera->m) && \"camera was never updated, call update_camera() "
+         "or update_camera_size() first\"",
+         "upload_camera"},
+        {{"upload-camera-small-buffer"},
+         "buffer->size == sizeof(CameraMatrices) && \"buffer is not the 128 bytes of a camera's "
+         "matrices\"",
+         "upload_camera"},
         {{"upload-never-updated-camera"},
          "!camera_never_updated(data) && \"data is a camera's matrices before any update, was "
          "update_camera() called?\"",
          "set_uniform_data"},
+        {{"camera-out-of-range", "update", "zoom", "0"}, zoom, "update_camera"},
+        {{"camera-out-of-range", "update", "zoom", "nan"}, zoom, "update_camera"},
+        {{"camera-out-of-range", "update-size", "zoom", "-0"}, zoom, "update_camera_size"},
+        {{"camera-out-of-range", "use", "zoom", "inf"}, zoom, "use_camera"},
+        {{"camera-out-of-range", "world-to-screen", "zoom", "0"}, zoom, "world_to_screen"},
+        {{"camera-out-of-range", "screen-to-world", "zoom", "-inf"}, zoom, "screen_to_world"},
+        {{"camera-out-of-range", "update", "rotation", "inf"}, rotation, "update_camera"},
+        {{"camera-out-of-range", "use", "rotation", "nan"}, rotation, "use_camera"},
+        {{"camera-out-of-range", "world-to-screen", "rotation", "nan"},
+         rotation,
+         "world_to_screen"},
+        {{"camera-out-of-range", "screen-to-world", "rotation", "-inf"},
+         rotation,
+         "screen_to_world"},
         {{"create-render-target-before-window"}, no_gl, "create_render_target"},
         {{"begin-render-target-before-window"}, no_gl, "begin_render_target"},
         {{"end-render-target-before-window"}, no_gl, "end_render_target"},
@@ -753,7 +781,9 @@ TEST_F(Scene, TextureNameThatIsNotATexturePrintsTheGlErrorAndDrawingGoesOn)
 
 // A minimised window has a 0 x 0 framebuffer and window size: frames go on,
 // the camera's matrices become non-finite, nothing is drawn, and drawing
-// works again once the size is back.
+// works again once the size is back. X never reports that size, so the test
+// hands it to both size callbacks, as GLFW does elsewhere, and the window
+// size query answers it too.
 TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
 {
     auto frame = [&](bool check_drawn) {
@@ -772,6 +802,7 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
     frame(true);
 
     fake_zero_window_size(true);
+    window_size_callback(window, 0, 0);
     framebuffer_size_callback(window, 0, 0);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 0, 0}));
     for (CAMERA_PROJECTION projection :
@@ -788,6 +819,8 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
 
     fake_zero_window_size(false);
     int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    window_size_callback(window, width, height);
     glfwGetFramebufferSize(window, &width, &height);
     framebuffer_size_callback(window, width, height);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, width, height}));

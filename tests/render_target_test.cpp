@@ -12,10 +12,10 @@
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
 #include <batch2d/render_target.h>
-#include <batch2d/renderer.h>
 #include <batch2d/screenshot.h>
 #include <batch2d/shapes.h>
 #include "support.h"
@@ -44,12 +44,12 @@ struct Scene {
     void camera_for_window()
     {
         update_camera(camera, window);
-        set_uniform_data(buffer, camera->m);
+        upload_camera(camera, buffer);
     }
     void camera_for(const RenderTarget* target)
     {
         update_camera_size(camera, target->width, target->height);
-        set_uniform_data(buffer, camera->m);
+        upload_camera(camera, buffer);
     }
 };
 
@@ -311,6 +311,134 @@ TEST(RenderTarget, FaceCullingKeepsTheSameTrianglesAsInTheWindow)
     glCullFace(GL_BACK);
     // Culling took effect: one of the two faces is the quad's front.
     EXPECT_NE(drawn_in_window[0], drawn_in_window[1]);
+}
+
+// A resize while a target is bound only records the window's new size: the
+// target keeps its viewport, so a 16x16 quad covers 256 texels of a 32x32
+// target (not all 1,024), and end_render_target sets the window's viewport
+// from the size recorded.
+TEST(RenderTarget, ResizeWhileBoundKeepsTheTargetsViewport)
+{
+    Scene s(800, 600);
+    RenderTarget* target = quiet_target(32, 32);
+    auto viewport = [] {
+        std::vector<GLint> v(4, -1);
+        glGetIntegerv(GL_VIEWPORT, v.data());
+        return v;
+    };
+    begin_render_target(target);
+    s.camera_for(target);
+    clear(0, 0, 0, 0);
+    glfwSetWindowSize(s.window, 500, 400);
+    int w = 0, h = 0;
+    for (int i = 0; i < 200 && w != 500; i++) {
+        glfwPollEvents();
+        glfwGetFramebufferSize(s.window, &w, &h);
+        glfwWaitEventsTimeout(0.01);
+    }
+    ASSERT_EQ(w, 500);
+    glfwPollEvents(); // the resize's events have reached the callbacks
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 32, 32}));
+    draw_quad(vec2{16, 16}, vec2{16, 16}, vec4{1, 0, 1, 1});
+    end_render_target();
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 500, 400}));
+
+    const TextureImage image = read_texture(target->texture);
+    int covered = 0, outside_the_quad = 0;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const bool drawn = texel(image, x, y) == Rgba{255, 0, 255, 255};
+            covered += drawn;
+            outside_the_quad += drawn && !(x >= 8 && x < 24 && y >= 8 && y < 24);
+        }
+    EXPECT_EQ(covered, 256);
+    EXPECT_EQ(outside_the_quad, 0);
+}
+
+// A camera change inside a target through update_camera_size and
+// upload_camera leaves the quad drawn before it where its camera put it;
+// set_uniform_data alone uploads at once, so the pending quad is drawn
+// under the camera uploaded last.
+TEST(RenderTarget, QuadDrawnBeforeACameraChangeKeepsItsCameraThroughUploadCamera)
+{
+    struct Case {
+        const char* name;
+        bool upload_camera;
+        bool first_where_drawn; // else where the second camera puts it
+    } cases[] = {
+        {"update_camera_size + upload_camera", true, true},
+        {"update_camera_size + set_uniform_data", false, false},
+    };
+    Scene s(800, 600);
+    RenderTarget* target = quiet_target(64, 32);
+    const Rgba red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, none = {0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_render_target(target);
+        s.camera->position = vec3{0.0f, 0.0f, -3.0f};
+        s.camera_for(target);
+        clear(0, 0, 0, 0);
+        draw_quad(vec2{8, 8}, vec2{8, 8}, vec4{1, 0, 0, 1});
+        // The world moves 32 texels to the right.
+        s.camera->position = vec3{32.0f, 0.0f, -3.0f};
+        update_camera_size(s.camera, target->width, target->height);
+        if (c.upload_camera)
+            upload_camera(s.camera, s.buffer);
+        else
+            set_uniform_data(s.buffer, s.camera->m);
+        draw_quad(vec2{8, 24}, vec2{8, 8}, vec4{0, 0, 1, 1});
+        end_render_target();
+
+        const TextureImage image = read_texture(target->texture);
+        EXPECT_EQ(texel(image, 8, 8), c.first_where_drawn ? red : none);
+        EXPECT_EQ(texel(image, 40, 8), c.first_where_drawn ? none : red);
+        EXPECT_EQ(texel(image, 40, 24), blue);
+        EXPECT_EQ(texel(image, 8, 24), none);
+    }
+    s.camera->position = vec3{0.0f, 0.0f, -3.0f};
+}
+
+// Inside a target use_camera, world_to_screen and screen_to_world take the
+// target's size: the matrices are update_camera_size's for it, a quad lands
+// where world_to_screen says, and outside the target the window's size is
+// back.
+TEST(RenderTarget, CameraCallsInsideATargetUseTheTargetsSize)
+{
+    Scene s(800, 600);
+    RenderTarget* target = quiet_target(96, 48);
+    Camera* camera = create_camera(vec2{-20.0f, 6.0f});
+    camera->zoom = 1.5f;
+    camera->rotation = 0.4f;
+    Camera* expected = create_camera(vec2{-20.0f, 6.0f});
+    expected->zoom = camera->zoom;
+    expected->rotation = camera->rotation;
+    update_camera_size(expected, target->width, target->height);
+
+    const vec2 world = {60.0f, 20.0f};
+    begin_render_target(target);
+    use_camera(camera, s.window, s.buffer);
+    EXPECT_EQ(float_bits(camera->m, 32), float_bits(expected->m, 32));
+    const vec2 at = world_to_screen(camera, s.window, world);
+    const vec2 back = screen_to_world(camera, s.window, at);
+    EXPECT_NEAR(back.x, world.x, 1e-4);
+    EXPECT_NEAR(back.y, world.y, 1e-4);
+    // The target's centre is the pivot: it shows the world point under it.
+    const vec2 centre = world_to_screen(camera, s.window, vec2{48.0f + 20.0f, 24.0f - 6.0f});
+    EXPECT_NEAR(centre.x, 48.0f, 1e-4);
+    EXPECT_NEAR(centre.y, 24.0f, 1e-4);
+    clear(0, 0, 0, 0);
+    draw_quad(world, vec2{4, 4}, vec4{0, 1, 0, 1});
+    end_render_target();
+    ASSERT_TRUE(at.x >= 3 && at.x < 93 && at.y >= 3 && at.y < 45) << at.x << ", " << at.y;
+    const TextureImage image = read_texture(target->texture);
+    EXPECT_EQ(texel(image, (int)at.x, (int)at.y), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(texel(image, (int)at.x + 6, (int)at.y), (Rgba{0, 0, 0, 0}));
+
+    // The window again: its own centre is the pivot.
+    const vec2 window_centre =
+        world_to_screen(camera, s.window, vec2{400.0f + 20.0f, 300.0f - 6.0f});
+    EXPECT_NEAR(window_centre.x, 400.0f, 1e-4);
+    EXPECT_NEAR(window_centre.y, 300.0f, 1e-4);
 }
 
 // The set-up line names the framebuffer, size and texture.

@@ -14,12 +14,12 @@
 #include <string>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
 #include <batch2d/log.h>
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/render_target.h>
 #include <batch2d/screenshot.h>
 #include <batch2d/shaders.h>
@@ -614,6 +614,27 @@ void use_camera_before_window(char**)
     use_camera(create_camera(vec2{0.0f, 0.0f}), nullptr, &buffer);
 }
 
+void upload_camera_before_window(char**)
+{
+    UniformBuffer buffer = {sizeof(CameraMatrices), 0};
+    upload_camera(create_camera(vec2{0.0f, 0.0f}), &buffer);
+}
+
+// upload_camera of a camera no update has reached.
+void upload_camera_never_updated(char**)
+{
+    quiet_window();
+    upload_camera(create_camera(vec2{0.0f, 0.0f}), create_uniform_buffer(sizeof(CameraMatrices)));
+}
+
+void upload_camera_small_buffer(char**)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    update_camera(camera, window);
+    upload_camera(camera, create_uniform_buffer(64));
+}
+
 void use_camera_small_buffer(char**)
 {
     Window window = quiet_window();
@@ -626,6 +647,33 @@ void screen_to_world_perspective(char**)
     Camera* camera = create_camera(vec2{0.0f, 0.0f});
     camera->projection = CAMERA_PERSPECTIVE;
     screen_to_world(camera, window, vec2{10.0f, 10.0f});
+}
+
+// CALL (update, update-size, use, world-to-screen, screen-to-world) of a
+// camera whose FIELD (zoom, rotation) is VALUE (as strtof reads it: 0,
+// -0, nan, inf, ...).
+void camera_out_of_range(char** args)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    const float value = strtof(args[2], NULL);
+    if (strcmp(args[1], "zoom") == 0)
+        camera->zoom = value;
+    else
+        camera->rotation = value;
+    const std::string call = args[0];
+    if (call == "update")
+        update_camera(camera, window);
+    else if (call == "update-size")
+        update_camera_size(camera, 64, 48);
+    else if (call == "use")
+        use_camera(camera, window, create_uniform_buffer(sizeof(CameraMatrices)));
+    else if (call == "world-to-screen")
+        world_to_screen(camera, window, vec2{1.0f, 2.0f});
+    else
+        screen_to_world(camera, window, vec2{1.0f, 2.0f});
+    printf("%s returned\n", args[0]);
+    exit(0);
 }
 
 // The matrices of a camera no update has reached: all zero, drawing nothing.
@@ -769,9 +817,13 @@ const Scenario scenarios[] = {
     {"blend-mode-out-of-range", 0, blend_mode_out_of_range},
     {"set-blend-mode-before-window", 0, set_blend_mode_before_window},
     {"use-camera-before-window", 0, use_camera_before_window},
+    {"upload-camera-before-window", 0, upload_camera_before_window},
+    {"upload-camera-never-updated", 0, upload_camera_never_updated},
+    {"upload-camera-small-buffer", 0, upload_camera_small_buffer},
     {"use-camera-small-buffer", 0, use_camera_small_buffer},
     {"upload-never-updated-camera", 0, upload_never_updated_camera},
     {"screen-to-world-perspective", 0, screen_to_world_perspective},
+    {"camera-out-of-range", 3, camera_out_of_range},
     {"print-lines-then", 2, print_lines_then},
     {"load-font-measured", 1, load_font_measured},
 };

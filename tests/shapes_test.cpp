@@ -11,7 +11,6 @@
 #include <batch2d/batch.h>
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/shapes.h>
 #include "support.h"
 #include <batch2d/uniform_buffer.h>

@@ -35,8 +35,9 @@ own_names=(
   'flush_*' 'init_*' 'load_*' 'measure_*' 'present_*' 'process_*' 'rasterise_*' 'read_*'
   'record_*' 'save_*' 'set_*' 'setup_*' 'update_*' 'upload_*' 'use_*'
   # and the rest
-  'fatal' 'framebuffer_size_callback' 'gl_initialized' 'log_line' 'max_textures'
-  'message_callback' 'screen_to_world' 'window_to_target' 'world_to_screen'
+  'bound_render_target' 'current_*' 'fatal' 'framebuffer_size_callback' 'gl_initialized'
+  'hold_window_viewport' 'log_line' 'max_textures' 'message_callback' 'screen_to_world'
+  'window_*' 'world_to_screen'
 )
 # "NAME (OBJECT)" for every strong global definition, C++ names demangled
 # without their parameters.
