@@ -18,6 +18,8 @@
 
 #include <batch2d/slibs.h>
 
+#include "budget_alloc.h"
+
 // FreeType's own error texts. Debian builds it without the table behind
 // FT_Error_String, so the table is built here from the same list.
 struct FreeTypeErrorText {
@@ -126,75 +128,22 @@ struct GlyphImage {
 
 // --- FreeType's memory, within a budget per load --------------------------
 
-// FreeType allocates through these: each block carries its size in front, so
-// that the bytes held are known, and an allocation that would take what one
-// load holds past FONT_MEMORY_BUDGET is refused (a WOFF file can claim a
-// table that inflates to gigabytes).
-#define FONT_BLOCK_HEADER 16
-
-struct FontMemory {
-    size_t held;       // bytes FreeType holds now
-    size_t load_start; // what it held when the current load began
-    bool refused;      // an allocation of this load passed the budget
-};
-
-static FontMemory font_memory = {0, 0, false};
-
-static bool font_memory_reserve(size_t more)
-{
-    const size_t load_held =
-        font_memory.held > font_memory.load_start ? font_memory.held - font_memory.load_start : 0;
-    if (more > FONT_MEMORY_BUDGET || load_held > FONT_MEMORY_BUDGET - more) {
-        font_memory.refused = true;
-        return false;
-    }
-    return true;
-}
-
-static size_t font_block_size(void* block)
-{
-    size_t size = 0;
-    memcpy(&size, (unsigned char*)block - FONT_BLOCK_HEADER, sizeof size);
-    return size;
-}
+// FreeType allocates through these, counted by an allocator of its own, so
+// that an allocation that would take what one load holds past
+// FONT_MEMORY_BUDGET is refused (a WOFF file can claim a table that inflates
+// to gigabytes).
+static BudgetAlloc font_budget = BUDGET_ALLOC_INIT(FONT_MEMORY_BUDGET, 0);
 
 static void* font_alloc(FT_Memory, long size)
 {
-    if (size <= 0 || !font_memory_reserve((size_t)size))
-        return NULL;
-    unsigned char* base = (unsigned char*)malloc((size_t)size + FONT_BLOCK_HEADER);
-    if (base == NULL)
-        return NULL;
-    const size_t bytes = (size_t)size;
-    memcpy(base, &bytes, sizeof bytes);
-    font_memory.held += bytes;
-    return base + FONT_BLOCK_HEADER;
+    return size > 0 ? budget_malloc(&font_budget, (size_t)size) : NULL;
 }
 
-static void font_free(FT_Memory, void* block)
-{
-    if (block == NULL)
-        return;
-    font_memory.held -= font_block_size(block);
-    free((unsigned char*)block - FONT_BLOCK_HEADER);
-}
+static void font_free(FT_Memory, void* block) { budget_free(&font_budget, block); }
 
-static void* font_realloc(FT_Memory memory, long, long new_size, void* block)
+static void* font_realloc(FT_Memory, long, long new_size, void* block)
 {
-    if (block == NULL)
-        return font_alloc(memory, new_size);
-    const size_t old_size = font_block_size(block);
-    const size_t size = (size_t)new_size;
-    // Counted as if both blocks were held, as they are when the block moves.
-    if (new_size <= 0 || !font_memory_reserve(size))
-        return NULL;
-    unsigned char* base = (unsigned char*)realloc((unsigned char*)block - FONT_BLOCK_HEADER,
-                                                  size + FONT_BLOCK_HEADER);
-    if (base == NULL)
-        return NULL;
-    memcpy(base, &size, sizeof size);
-    font_memory.held = font_memory.held - old_size + size;
-    return base + FONT_BLOCK_HEADER;
+    return new_size > 0 ? budget_realloc(&font_budget, block, (size_t)new_size) : NULL;
 }
 
 static FT_MemoryRec_ font_memory_functions = {NULL, font_alloc, font_free, font_realloc};
@@ -204,7 +153,7 @@ static FT_Library freetype = NULL;
 // The reason for a FreeType error, or the budget's when that is why.
 static const char* load_reason(FT_Error error)
 {
-    return font_memory.refused ? FONT_TOO_LARGE : freetype_reason(error);
+    return font_budget.refused ? FONT_TOO_LARGE : freetype_reason(error);
 }
 
 // Copies the rendered bitmap of the face's glyph slot as 8-bit coverage.
@@ -574,7 +523,7 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
             continue;
         const char* reason = render_glyph(face, indices[slot], limit, &out->metrics.glyphs[slot],
                                           &images[slot].coverage);
-        if (reason != NULL && font_memory.refused)
+        if (reason != NULL && font_budget.refused)
             return reason;
         if (reason != NULL) {
             // One broken glyph draws the box; the others are kept.
@@ -643,8 +592,7 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
             return false;
         }
     }
-    font_memory.load_start = font_memory.held;
-    font_memory.refused = false;
+    budget_begin(&font_budget);
     if (size > (size_t)FONT_MAX_FILE_BYTES) {
         *reason = FONT_FILE_TOO_LARGE;
         return false;
