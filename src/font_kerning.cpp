@@ -134,71 +134,96 @@ static bool gpos_has_kern(hb_face_t* face)
     }
 }
 
-// The pair adjustments of GPOS in font units, as HarfBuzz shapes each pair of
-// the atlas's glyphs (kerning on, ligatures off): how far the pair moves the
-// second glyph compared with the first glyph shaped alone. False when GPOS
-// has no kerning.
-static bool gpos_units(FT_Face ft_face, const FT_UInt* indices, long* units)
+// The distinct lookups that the kern feature of GPOS reaches, in any script
+// and language: shaping applies each of them to every pair.
+static unsigned gpos_kern_lookups(hb_face_t* face)
+{
+    const hb_tag_t kern[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
+    hb_set_t* lookups = hb_set_create();
+    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, NULL, NULL, kern, lookups);
+    const unsigned count = hb_set_get_population(lookups);
+    hb_set_destroy(lookups);
+    return count;
+}
+
+// Shapes every pair of the atlas's glyphs (kerning on, ligatures off) into
+// units: how far the pair moves the second glyph compared with the first
+// glyph shaped alone.
+static void shape_pairs(hb_face_t* face, const FT_UInt* indices, long* units, KerningReport* report)
+{
+    hb_font_t* font = hb_font_create(face);
+    const int upem = (int)hb_face_get_upem(face);
+    hb_font_set_scale(font, upem, upem);
+    hb_buffer_t* buffer = hb_buffer_create();
+    const hb_feature_t features[] = {
+        {HB_TAG('l', 'i', 'g', 'a'), 0, 0, (unsigned)-1},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, 0, (unsigned)-1},
+        {HB_TAG('c', 'a', 'l', 't'), 0, 0, (unsigned)-1},
+        {HB_TAG('r', 'c', 'l', 't'), 0, 0, (unsigned)-1},
+    };
+    const unsigned feature_count = sizeof features / sizeof features[0];
+    auto shape = [&](const uint32_t* code_points, unsigned length) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, code_points, (int)length, 0, (int)length);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+        hb_shape(font, buffer, features, feature_count);
+    };
+    // The first glyph's advance alone: what GPOS does to it without a pair.
+    hb_position_t alone[FONT_BOX_GLYPH] = {};
+    for (int left = 0; left < FONT_BOX_GLYPH; left++) {
+        if (indices[left] == 0)
+            continue;
+        const uint32_t cp = font_slot_code_point(left);
+        shape(&cp, 1);
+        unsigned n = 0;
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+        alone[left] = n == 1 ? pos[0].x_advance : 0;
+    }
+    for (int left = 0; left < FONT_BOX_GLYPH; left++) {
+        if (indices[left] == 0)
+            continue;
+        for (int right = 0; right < FONT_BOX_GLYPH; right++) {
+            if (indices[right] == 0)
+                continue;
+            const uint32_t pair[2] = {font_slot_code_point(left), font_slot_code_point(right)};
+            shape(pair, 2);
+            report->pairs_shaped++;
+            unsigned n = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, NULL);
+            // A pair the font substitutes is not a kerning pair.
+            if (n != 2 || info[0].codepoint != indices[left] || info[1].codepoint != indices[right])
+                continue;
+            units[left * FONT_GLYPHS + right] = pos[0].x_advance - alone[left];
+        }
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+}
+
+// The pair adjustments of GPOS in font units, as HarfBuzz shapes them. False
+// when GPOS has no kerning, or when its kern feature reaches more lookups
+// than FONT_GPOS_LOOKUP_CAP (then report->gpos_skipped).
+static bool gpos_units(FT_Face ft_face, const FT_UInt* indices, long* units, KerningReport* report)
 {
     hb_face_t* face = hb_ft_face_create_referenced(ft_face);
     bool any = gpos_has_kern(face);
     if (any) {
-        hb_font_t* font = hb_font_create(face);
-        const int upem = (int)hb_face_get_upem(face);
-        hb_font_set_scale(font, upem, upem);
-        hb_buffer_t* buffer = hb_buffer_create();
-        const hb_feature_t features[] = {
-            {HB_TAG('l', 'i', 'g', 'a'), 0, 0, (unsigned)-1},
-            {HB_TAG('c', 'l', 'i', 'g'), 0, 0, (unsigned)-1},
-            {HB_TAG('c', 'a', 'l', 't'), 0, 0, (unsigned)-1},
-            {HB_TAG('r', 'c', 'l', 't'), 0, 0, (unsigned)-1},
-        };
-        const unsigned feature_count = sizeof features / sizeof features[0];
-        auto shape = [&](const uint32_t* code_points, unsigned length) {
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf32(buffer, code_points, (int)length, 0, (int)length);
-            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-            hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-            hb_shape(font, buffer, features, feature_count);
-        };
-        // The first glyph's advance alone: what GPOS does to it without a pair.
-        hb_position_t alone[FONT_BOX_GLYPH] = {};
-        for (int left = 0; left < FONT_BOX_GLYPH; left++) {
-            if (indices[left] == 0)
-                continue;
-            const uint32_t cp = font_slot_code_point(left);
-            shape(&cp, 1);
-            unsigned n = 0;
-            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
-            alone[left] = n == 1 ? pos[0].x_advance : 0;
-        }
-        for (int left = 0; left < FONT_BOX_GLYPH; left++) {
-            if (indices[left] == 0)
-                continue;
-            for (int right = 0; right < FONT_BOX_GLYPH; right++) {
-                if (indices[right] == 0)
-                    continue;
-                const uint32_t pair[2] = {font_slot_code_point(left), font_slot_code_point(right)};
-                shape(pair, 2);
-                unsigned n = 0;
-                const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-                const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, NULL);
-                // A pair the font substitutes is not a kerning pair.
-                if (n != 2 || info[0].codepoint != indices[left] ||
-                    info[1].codepoint != indices[right])
-                    continue;
-                units[left * FONT_GLYPHS + right] = pos[0].x_advance - alone[left];
-            }
-        }
-        hb_buffer_destroy(buffer);
-        hb_font_destroy(font);
+        report->gpos_lookups = gpos_kern_lookups(face);
+        report->gpos_skipped = report->gpos_lookups > FONT_GPOS_LOOKUP_CAP;
+        any = !report->gpos_skipped;
     }
+    if (any)
+        shape_pairs(face, indices, units, report);
     hb_face_destroy(face);
     return any;
 }
 
-const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m)
+const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
+                         KerningReport* report)
 {
+    *report = KerningReport{};
     const size_t cells = (size_t)FONT_GLYPHS * FONT_GLYPHS;
     long* units = (long*)calloc(cells, sizeof(long));
     short* value = (short*)malloc(cells * sizeof(short));
@@ -213,7 +238,7 @@ const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m)
     if (units == NULL || value == NULL || seen == NULL) {
         reason = "Out of memory";
     } else if (FT_IS_SFNT(face)) {
-        if (gpos_units(face, indices, units))
+        if (gpos_units(face, indices, units, report))
             m->kerning_source = FONT_KERNING_GPOS;
         else if (kern_table_units(face, map, count, units, value, seen))
             m->kerning_source = FONT_KERNING_KERN;

@@ -9,12 +9,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <batch2d/font.h>
+#include "font_atlas.h"
 
 // The kerning of `face`, its pixel size set, between the glyphs of the
 // atlas's slots (indices[slot]; 0 where the font has none) into m->kerning
 // (malloc'd, FONT_GLYPHS x FONT_GLYPHS; NULL when no pair kerns) and
-// m->kerning_source. NULL, or the reason it failed.
-const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m);
+// m->kerning_source, and what it took into *report. NULL, or the reason it
+// failed.
+const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
+                         KerningReport* report);
 
 #endif

@@ -76,6 +76,13 @@ Font* load_font(const char* path, int pixel_height)
             (int)name, path, atlas.glyphs_failed, (unsigned)atlas.first_failed,
             atlas.first_failure);
     }
+    if (loaded && atlas.kerning_report.gpos_skipped)
+        log_line(stdout,
+                 "[Font %d, %s] GPOS kerning skipped: its kern feature reaches %u lookups, more "
+                 "than %d; %s",
+                 (int)name, path, atlas.kerning_report.gpos_lookups, FONT_GPOS_LOOKUP_CAP,
+                 atlas.metrics.kerning_source == FONT_KERNING_KERN ? "kerning from the kern table"
+                                                                   : "no kerning");
     return font;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "font_atlas.h"
 #include "support.h"
 #include <batch2d/text.h>
 
@@ -231,4 +232,68 @@ TEST_F(FontFiles, UnsortedKernTableIsReadOncePerSubtable)
     EXPECT_LT(kerning(font, 'A', 'V'), 0.0f);
     EXPECT_EQ(kerning(font, 'V', 'A'), 0.0f);
     EXPECT_EQ(kerning(font, 'T', 'o'), 0.0f);
+}
+
+// A GPOS whose kern feature reaches thousands of lookups, each applied to
+// every pair of the atlas's glyphs when shaped: GPOS kerning is skipped with
+// one line, and the kern table kerns instead if there is one. A few
+// lookups, up to the cap, and DejaVu Sans keep their GPOS kerning.
+TEST_F(FontFiles, GposKerningPastTheLookupCapIsSkippedWithOneLine)
+{
+    const std::string cap = std::to_string(FONT_GPOS_LOOKUP_CAP);
+    const std::string past = std::to_string(FONT_GPOS_LOOKUP_CAP + 1);
+    struct Case {
+        std::string kind; // make_fonts.py kind; empty for DejaVu Sans itself
+        FontKerningSource source;
+        std::string line; // the second line after the tag, or empty for none
+    } cases[] = {
+        {"", FONT_KERNING_GPOS, ""},
+        {"gpos-lookups-8", FONT_KERNING_GPOS, ""},
+        {"gpos-lookups-" + cap, FONT_KERNING_GPOS, ""},
+        {"gpos-lookups-" + past, FONT_KERNING_KERN,
+         "GPOS kerning skipped: its kern feature reaches " + past + " lookups, more than " + cap +
+             "; kerning from the kern table"},
+        {"gpos-lookups-3000", FONT_KERNING_KERN,
+         "GPOS kerning skipped: its kern feature reaches 3000 lookups, more than " + cap +
+             "; kerning from the kern table"},
+        {"gpos-lookups-3000-no-kern", FONT_KERNING_NONE,
+         "GPOS kerning skipped: its kern feature reaches 3000 lookups, more than " + cap +
+             "; no kerning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = c.kind.empty() ? kSans : make_font(dir, c.kind);
+        std::string out;
+        const Font* font = load(path, 40, &out);
+        ASSERT_FALSE(font->fallback) << out;
+        const std::string tag = "[Font " + std::to_string(font->atlas) + ", " + path + "] ";
+        const std::vector<std::string> lines = split_lines(out);
+        ASSERT_EQ(lines.size(), c.line.empty() ? 1u : 2u) << out;
+        EXPECT_EQ(lines[0].substr(0, tag.size() + 19), tag + "Loaded successfully") << out;
+        if (!c.line.empty()) {
+            EXPECT_EQ(lines[1], tag + c.line);
+        }
+        EXPECT_EQ(font->metrics.kerning_source, c.source);
+        if (c.source == FONT_KERNING_NONE) {
+            EXPECT_EQ(font->metrics.kerning, nullptr);
+            continue;
+        }
+        ASSERT_NE(font->metrics.kerning, nullptr);
+        EXPECT_LT(kerning(font, 'A', 'V'), 0.0f);
+        if (c.kind.empty())
+            continue;
+        // The made GPOS kerns A-V alone; the kern table as FreeType reads it.
+        const KernReference reference(path, 40);
+        for (int left = 0; left < FONT_BOX_GLYPH; left++)
+            for (int right = 0; right < FONT_BOX_GLYPH; right++) {
+                const float k = font->metrics.kerning[left * FONT_GLYPHS + right];
+                const bool a_v = left == slot_of('A') && right == slot_of('V');
+                const float want =
+                    c.source == FONT_KERNING_KERN
+                        ? reference(font_slot_code_point(left), font_slot_code_point(right))
+                    : a_v ? k
+                          : 0.0f;
+                ASSERT_EQ(k, want) << left << " " << right;
+            }
+    }
 }
