@@ -24,8 +24,15 @@ static float kerning_pixels(FT_Face face, FT_Pos units)
     return roundf((float)((v + 32) & -64) / 64.0f);
 }
 
-// Slots by glyph index, sorted, so that a pair of glyph indices finds every
-// slot pair it kerns (two code points may share a glyph).
+// The atlas's distinct glyphs, sorted by index, each with the slots that
+// show it (two code points may share a glyph).
+struct AtlasGlyphs {
+    int count;
+    FT_UInt index[FONT_BOX_GLYPH];
+    int first[FONT_BOX_GLYPH + 1]; // glyph g's slots: slots[first[g]] to slots[first[g + 1] - 1]
+    int slots[FONT_BOX_GLYPH];
+};
+
 struct SlotByGlyph {
     FT_UInt index;
     int slot;
@@ -38,28 +45,127 @@ static int glyph_order(const void* a, const void* b)
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// The first entry for glyph `index` in the sorted map of `count`, or count.
-static int first_slot(const SlotByGlyph* map, int count, FT_UInt index)
+static void gather_glyphs(const FT_UInt* indices, AtlasGlyphs* g)
 {
-    int lo = 0, hi = count;
+    SlotByGlyph map[FONT_BOX_GLYPH];
+    int slots = 0;
+    for (int slot = 0; slot < FONT_BOX_GLYPH; slot++)
+        if (indices[slot] != 0)
+            map[slots++] = SlotByGlyph{indices[slot], slot};
+    qsort(map, (size_t)slots, sizeof map[0], glyph_order);
+    g->count = 0;
+    for (int i = 0; i < slots; i++) {
+        if (i == 0 || map[i].index != map[i - 1].index) {
+            g->index[g->count] = map[i].index;
+            g->first[g->count++] = i;
+        }
+        g->slots[i] = map[i].slot;
+    }
+    g->first[g->count] = slots;
+}
+
+// The position of glyph `index` among the atlas's glyphs, or -1.
+static int glyph_rank(const AtlasGlyphs* g, FT_UInt index)
+{
+    int lo = 0, hi = g->count;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (map[mid].index < index)
+        if (g->index[mid] < index)
             lo = mid + 1;
         else
             hi = mid;
     }
-    return lo;
+    return lo < g->count && g->index[lo] == index ? lo : -1;
 }
 
 static uint16_t be16(const unsigned char* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
+// A kern pair entry: left glyph, right glyph, value. Its key orders pairs as
+// a subtable sorts them.
+#define KERN_ENTRY 6
+
+static uint32_t entry_key(const unsigned char* e) { return (uint32_t)be16(e) << 16 | be16(e + 2); }
+
+// Whether the entries never decrease in key: FreeType then finds a pair by
+// binary search, which among equal entries need not land on the first.
+static bool entries_sorted(const unsigned char* entries, size_t pairs)
+{
+    for (size_t i = 1; i < pairs; i++)
+        if (entry_key(entries + KERN_ENTRY * i) < entry_key(entries + KERN_ENTRY * (i - 1)))
+            return false;
+    return true;
+}
+
+// The value of the entry that FreeType's binary search finds for `key`
+// among sorted entries that hold it.
+static short searched_value(const unsigned char* entries, size_t pairs, uint32_t key)
+{
+    size_t lo = 0, hi = pairs;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) >> 1;
+        const unsigned char* e = entries + KERN_ENTRY * mid;
+        if (entry_key(e) == key)
+            return (short)be16(e + 4);
+        if (entry_key(e) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return 0;
+}
+
+// Per glyph pair of the atlas (left rank * count + right rank): whether a
+// subtable has it, its value there, and the pairs it has in the order found.
+struct PairValues {
+    unsigned char* seen;
+    short* value;
+    int* found;
+};
+
+// One format-0 subtable's entries into units, added or overriding: each
+// glyph pair of the atlas once, with the value FreeType finds for it (the
+// first entry when unsorted, the one its search lands on when sorted), then
+// spread to the slot pairs of its two glyphs, so that the work is the
+// entries plus at most one write per slot pair.
+static void read_subtable(const unsigned char* entries, size_t pairs, bool override,
+                          const AtlasGlyphs* g, PairValues* v, long* units, KerningReport* report)
+{
+    const bool sorted = entries_sorted(entries, pairs);
+    memset(v->seen, 0, (size_t)g->count * (size_t)g->count);
+    int found = 0;
+    for (size_t i = 0; i < pairs; i++) {
+        const unsigned char* e = entries + KERN_ENTRY * i;
+        const int left = glyph_rank(g, be16(e));
+        const int right = left < 0 ? -1 : glyph_rank(g, be16(e + 2));
+        const int pair = left * g->count + right;
+        if (right < 0 || v->seen[pair])
+            continue;
+        v->seen[pair] = 1;
+        v->value[pair] = sorted ? searched_value(entries, pairs, entry_key(e)) : (short)be16(e + 4);
+        v->found[found++] = pair;
+    }
+    report->kern_entries += pairs;
+    for (int i = 0; i < found; i++) {
+        const int pair = v->found[i];
+        const int left = pair / g->count;
+        const int right = pair % g->count;
+        for (int l = g->first[left]; l < g->first[left + 1]; l++)
+            for (int r = g->first[right]; r < g->first[right + 1]; r++) {
+                long* at = &units[(size_t)g->slots[l] * FONT_GLYPHS + (size_t)g->slots[r]];
+                *at = override ? v->value[pair] : *at + v->value[pair];
+            }
+        report->kern_slot_writes += (size_t)(g->first[left + 1] - g->first[left]) *
+                                    (size_t)(g->first[right + 1] - g->first[right]);
+    }
+}
+
 // The kern table's pairs in font units, summed into units[left * FONT_GLYPHS
 // + right], as FreeType's kerning call finds them (the same subtables: at
-// most 32, format 0, horizontal; the same override and sum), but each
-// subtable read once, sorted or not. False when the font has no such table.
-static bool kern_table_units(FT_Face face, const SlotByGlyph* map, int count, long* units,
-                             short* value, unsigned char* seen)
+// most 32, format 0, horizontal; the same override and sum, and the same
+// entry of a pair listed twice), but each subtable read once, sorted or not.
+// False when the font has no such table.
+static bool kern_table_units(FT_Face face, const AtlasGlyphs* glyphs, PairValues* values,
+                             long* units, KerningReport* report)
 {
     FT_ULong size = 0;
     if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, NULL, &size) != 0 || size < 4)
@@ -88,28 +194,10 @@ static bool kern_table_units(FT_Face face, const SlotByGlyph* map, int count, lo
         if (coverage >> 8 == 0 && (coverage & 3u) == 1 && next - q >= 8) {
             size_t pairs = be16(q);
             q += 8;
-            if ((size_t)(next - q) / 6 < pairs)
-                pairs = (size_t)(next - q) / 6;
+            if ((size_t)(next - q) / KERN_ENTRY < pairs)
+                pairs = (size_t)(next - q) / KERN_ENTRY;
             any = true;
-            // The first entry of a pair counts, as a search finds it.
-            memset(seen, 0, (size_t)FONT_GLYPHS * FONT_GLYPHS);
-            for (size_t i = 0; i < pairs; i++, q += 6) {
-                const FT_UInt left = be16(q);
-                const FT_UInt right = be16(q + 2);
-                const short v = (short)be16(q + 4);
-                for (int l = first_slot(map, count, left); l < count && map[l].index == left; l++)
-                    for (int r = first_slot(map, count, right); r < count && map[r].index == right;
-                         r++) {
-                        const size_t at = (size_t)map[l].slot * FONT_GLYPHS + (size_t)map[r].slot;
-                        if (!seen[at]) {
-                            seen[at] = 1;
-                            value[at] = v;
-                        }
-                    }
-            }
-            for (size_t at = 0; at < (size_t)FONT_GLYPHS * FONT_GLYPHS; at++)
-                if (seen[at])
-                    units[at] = (coverage & 8u) ? value[at] : units[at] + value[at];
+            read_subtable(q, pairs, (coverage & 8u) != 0, glyphs, values, units, report);
         }
         p = next;
     }
@@ -225,22 +313,20 @@ const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
 {
     *report = KerningReport{};
     const size_t cells = (size_t)FONT_GLYPHS * FONT_GLYPHS;
+    const size_t glyph_pairs = (size_t)FONT_BOX_GLYPH * FONT_BOX_GLYPH;
     long* units = (long*)calloc(cells, sizeof(long));
-    short* value = (short*)malloc(cells * sizeof(short));
-    unsigned char* seen = (unsigned char*)malloc(cells);
-    SlotByGlyph map[FONT_BOX_GLYPH];
-    int count = 0;
-    for (int slot = 0; slot < FONT_BOX_GLYPH; slot++)
-        if (indices[slot] != 0)
-            map[count++] = SlotByGlyph{indices[slot], slot};
-    qsort(map, (size_t)count, sizeof map[0], glyph_order);
+    PairValues values = {(unsigned char*)malloc(glyph_pairs),
+                         (short*)malloc(glyph_pairs * sizeof(short)),
+                         (int*)malloc(glyph_pairs * sizeof(int))};
+    AtlasGlyphs glyphs;
+    gather_glyphs(indices, &glyphs);
     const char* reason = NULL;
-    if (units == NULL || value == NULL || seen == NULL) {
+    if (units == NULL || values.seen == NULL || values.value == NULL || values.found == NULL) {
         reason = "Out of memory";
     } else if (FT_IS_SFNT(face)) {
         if (gpos_units(face, indices, units, report))
             m->kerning_source = FONT_KERNING_GPOS;
-        else if (kern_table_units(face, map, count, units, value, seen))
+        else if (kern_table_units(face, &glyphs, &values, units, report))
             m->kerning_source = FONT_KERNING_KERN;
     }
     if (reason == NULL && m->kerning_source != FONT_KERNING_NONE) {
@@ -259,7 +345,8 @@ const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
         }
     }
     free(units);
-    free(value);
-    free(seen);
+    free(values.seen);
+    free(values.value);
+    free(values.found);
     return reason;
 }

@@ -8,12 +8,14 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "font_atlas.h"
 #include "support.h"
+#include <batch2d/slibs.h>
 #include <batch2d/text.h>
 
 namespace
@@ -296,4 +298,68 @@ TEST_F(FontFiles, GposKerningPastTheLookupCapIsSkippedWithOneLine)
                 ASSERT_EQ(k, want) << left << " " << right;
             }
     }
+}
+
+// Kern tables that FreeType's kerning call reads in its own way: a sorted
+// subtable listing one pair twice or three times (its binary search lands on
+// a later entry), an unsorted one (its linear search takes the first),
+// subtables that add, override or are not read, and a table running on past
+// its subtables. Every pair of the atlas kerns as FreeType kerns it.
+TEST_F(FontFiles, KernTablesKernAsFreeTypesKerningCallDoes)
+{
+    const char* kinds[] = {"kern-sorted-twice", "kern-sorted-thrice", "kern-unsorted-twice",
+                           "kern-subtables", "kern-padded"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string path = make_font(dir, kind);
+        std::string out;
+        const Font* font = load(path, 40, &out);
+        ASSERT_FALSE(font->fallback) << out;
+        EXPECT_EQ(font->metrics.kerning_source, FONT_KERNING_KERN);
+        ASSERT_NE(font->metrics.kerning, nullptr);
+        const KernReference reference(path, 40);
+        // Each table kerns A-V: the pair the cases are about.
+        EXPECT_NE(reference('A', 'V'), 0.0f);
+        EXPECT_EQ(kerning(font, 'A', 'V'), reference('A', 'V'));
+        int differing = 0;
+        for (int left = 0; left < FONT_BOX_GLYPH; left++)
+            for (int right = 0; right < FONT_BOX_GLYPH; right++)
+                differing += font->metrics.kerning[left * FONT_GLYPHS + right] !=
+                             reference(font_slot_code_point(left), font_slot_code_point(right));
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Every code point of the atlas maps to A, and 32 subtables list (A, A)
+// 10,920 times each: each glyph pair is read once per subtable and its value
+// spread to the 191 x 191 slot pairs once, not once per entry (which took
+// half a minute; scripts/bench-fonts times the load). It kerns as FreeType
+// does: the entry its binary search finds, summed over the subtables.
+TEST_F(FontFiles, GlyphSharedByManyCodePointsIsKernedOncePerSubtable)
+{
+    const std::string path = make_font(dir, "many-to-one-kern");
+    ASSERT_GT(std::filesystem::file_size(path), 2000000u);
+    size_t size = 0;
+    const char* reason = nullptr;
+    unsigned char* bytes =
+        sl_read_file_bytes(path.c_str(), FONT_MAX_FILE_BYTES, "too large", &size, &reason);
+    ASSERT_NE(bytes, nullptr) << reason;
+    FontAtlas atlas;
+    ASSERT_TRUE(rasterise_font(bytes, size, 40, 4096, &atlas, &reason)) << reason;
+    free(bytes);
+    const KerningReport& work = atlas.kerning_report;
+    const size_t slot_pairs = (size_t)FONT_BOX_GLYPH * FONT_BOX_GLYPH;
+    EXPECT_EQ(work.kern_entries, 32u * 10920u);
+    EXPECT_LE(work.kern_slot_writes, 32u * slot_pairs);
+    EXPECT_EQ(atlas.metrics.kerning_source, FONT_KERNING_KERN);
+    ASSERT_NE(atlas.metrics.kerning, nullptr);
+    const KernReference reference(path, 40);
+    const float want = reference('A', 'A');
+    EXPECT_NE(want, 0.0f);
+    for (int left = 0; left < FONT_BOX_GLYPH; left++)
+        for (int right = 0; right < FONT_BOX_GLYPH; right++)
+            ASSERT_EQ(atlas.metrics.kerning[left * FONT_GLYPHS + right], want)
+                << left << " " << right;
+    free(atlas.pixels);
+    free(atlas.metrics.kerning);
 }

@@ -223,7 +223,8 @@ def map_all_to(font, char, unicodes):
 def many_to_one(path):
     def kern(font):
         a = glyph_id(font, "A")
-        return kern_table([kern_subtable([(a, a, (7 * i + 13 * t) % 201 - 100) for i in range(10920)])
+        return kern_table([kern_subtable([(a, a, 10 * ((7 * i + 13 * t) % 201 - 100))
+                                          for i in range(10920)])
                            for t in range(32)])
     font = kern_cut(ASCII, kern)
     map_all_to(font, "A", LATIN1)
