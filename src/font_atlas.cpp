@@ -340,7 +340,8 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
             out->metrics.glyphs[slot] = box;
     set_uvs(out);
 
-    return read_kerning(face, indices, &out->metrics, &out->kerning_report);
+    const char* reason = read_kerning(face, indices, &out->metrics, &out->kerning_report);
+    return reason != NULL && font_budget.refused ? FONT_TOO_LARGE : reason;
 }
 
 bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, int max_side,

@@ -159,23 +159,34 @@ static void read_subtable(const unsigned char* entries, size_t pairs, bool overr
     }
 }
 
+// The most of a kern table the reader can use: its header and 32 subtables
+// of the longest length a subtable can state (16 bits).
+#define KERN_TABLE_USABLE_BYTES (4 + 32 * 65535)
+
+enum KernTableRead { KERN_TABLE_NONE, KERN_TABLE_READ, KERN_TABLE_NO_MEMORY };
+
 // The kern table's pairs in font units, summed into units[left * FONT_GLYPHS
 // + right], as FreeType's kerning call finds them (the same subtables: at
 // most 32, format 0, horizontal; the same override and sum, and the same
 // entry of a pair listed twice), but each subtable read once, sorted or not.
-// False when the font has no such table.
-static bool kern_table_units(FT_Face face, const AtlasGlyphs* glyphs, PairValues* values,
-                             long* units, KerningReport* report)
+// NONE when the font has no such table. The table is copied as far as it
+// can be read, through FreeType's memory and so within the load's budget (a
+// WOFF file's kern table can inflate to hundreds of MiB).
+static KernTableRead kern_table_units(FT_Face face, const AtlasGlyphs* glyphs, PairValues* values,
+                                      long* units, KerningReport* report)
 {
     FT_ULong size = 0;
     if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, NULL, &size) != 0 || size < 4)
-        return false;
-    unsigned char* table = (unsigned char*)malloc(size);
+        return KERN_TABLE_NONE;
+    if (size > KERN_TABLE_USABLE_BYTES)
+        size = KERN_TABLE_USABLE_BYTES;
+    FT_Memory memory = face->memory;
+    unsigned char* table = (unsigned char*)memory->alloc(memory, (long)size);
     if (table == NULL)
-        return false;
+        return KERN_TABLE_NO_MEMORY;
     if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, table, &size) != 0) {
-        free(table);
-        return false;
+        memory->free(memory, table);
+        return KERN_TABLE_NONE;
     }
     const unsigned char* p = table + 2;
     const unsigned char* limit = table + size;
@@ -201,8 +212,8 @@ static bool kern_table_units(FT_Face face, const AtlasGlyphs* glyphs, PairValues
         }
         p = next;
     }
-    free(table);
-    return any;
+    memory->free(memory, table);
+    return any ? KERN_TABLE_READ : KERN_TABLE_NONE;
 }
 
 static bool gpos_has_kern(hb_face_t* face)
@@ -326,8 +337,12 @@ const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
     } else if (FT_IS_SFNT(face)) {
         if (gpos_units(face, indices, units, report))
             m->kerning_source = FONT_KERNING_GPOS;
-        else if (kern_table_units(face, &glyphs, &values, units, report))
-            m->kerning_source = FONT_KERNING_KERN;
+        else
+            switch (kern_table_units(face, &glyphs, &values, units, report)) {
+            case KERN_TABLE_READ: m->kerning_source = FONT_KERNING_KERN; break;
+            case KERN_TABLE_NO_MEMORY: reason = "Out of memory"; break;
+            case KERN_TABLE_NONE: break;
+            }
     }
     if (reason == NULL && m->kerning_source != FONT_KERNING_NONE) {
         bool any = false;

@@ -15,7 +15,8 @@
 // atlas's slots (indices[slot]; 0 where the font has none) into m->kerning
 // (malloc'd, FONT_GLYPHS x FONT_GLYPHS; NULL when no pair kerns) and
 // m->kerning_source, and what it took into *report. NULL, or the reason it
-// failed.
+// failed ("Out of memory" also when FreeType's memory, face->memory,
+// refused the kern table's copy).
 const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
                          KerningReport* report);
 

@@ -67,6 +67,13 @@ struct KernReference {
     }
 };
 
+// The scenario's load of path in a process of its own: its lines, then
+// "fallback: N" and "peak resident: N kB".
+ProcessResult measured_load(const std::string& path)
+{
+    return wait_process(spawn_process({SCENARIO_PATH, "load-font-measured", path}), 60);
+}
+
 bool same_rectangle(const Glyph& a, const Glyph& b)
 {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -97,13 +104,10 @@ TEST_F(FontFiles, WoffBombIsRefusedWithinTheFreeTypeBudget)
 {
     const std::string bomb = make_font(dir, "woff-bomb");
     ASSERT_LT(std::filesystem::file_size(bomb), 2u << 20);
-    auto measured = [](const std::string& path) {
-        return wait_process(spawn_process({SCENARIO_PATH, "load-font-measured", path}), 60);
-    };
-    const ProcessResult plain = measured(kSans);
+    const ProcessResult plain = measured_load(kSans);
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_NE(plain.out.find("fallback: 0\n"), std::string::npos) << plain.out;
-    const ProcessResult r = measured(bomb);
+    const ProcessResult r = measured_load(bomb);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -362,4 +366,40 @@ TEST_F(FontFiles, GlyphSharedByManyCodePointsIsKernedOncePerSubtable)
                 << left << " " << right;
     free(atlas.pixels);
     free(atlas.metrics.kerning);
+}
+
+// WOFF files of about 270 KB whose kern table inflates to 240 or 255 MiB.
+// FreeType holds the inflated font within its budget; the kern table is
+// copied only as far as it can be read, and within the budget too. So the
+// 240 MiB one peaks no higher than the same bytes in a table nothing reads,
+// and the 255 MiB one, whose copy would pass the budget, is refused.
+TEST_F(FontFiles, KernTableInflatedFromAWoffIsCopiedWithinTheBudget)
+{
+    const ProcessResult unread = measured_load(make_font(dir, "woff-pad-bomb"));
+    ASSERT_EQ(unread.status, 0) << unread.err;
+    ASSERT_NE(unread.out.find("fallback: 0\n"), std::string::npos) << unread.out;
+    const int unread_kb = number_after(unread.out, "peak resident: ");
+    ASSERT_GT(unread_kb, 240 * 1024) << unread.out;
+    struct Case {
+        const char* kind;
+        const char* result; // the load's line after the tag
+    } cases[] = {
+        {"woff-kern-bomb", "Loaded successfully (95 glyphs, "},
+        {"woff-kern-bomb-255",
+         "Failed to load font: Font too large to load (over the 256 MiB FreeType budget)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = make_font(dir, c.kind);
+        ASSERT_LT(std::filesystem::file_size(path), 400u << 10);
+        const ProcessResult r = measured_load(path);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        const std::string line = "[Font " + std::to_string(number_after(r.out, "[Font ")) + ", " +
+                                 path + "] " + c.result;
+        EXPECT_EQ(lines[0].substr(0, line.size()), line);
+        // The reader's copy is 2 MiB at most: the slack is for the noise.
+        EXPECT_LT(number_after(r.out, "peak resident: "), unread_kb + 16 * 1024) << "kB";
+    }
 }

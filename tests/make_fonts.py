@@ -14,6 +14,7 @@ is committed: make_fonts.py KIND OUT.
   woff-pad-bomb  WOFF of the ASCII cut with its kern table, plus one 240 MiB
                  table of zeros that nothing reads
   woff-kern-bomb the same 240 MiB at the end of its kern table instead
+  woff-kern-bomb-255  the same with 255 MiB
   gpos-lookups-N Latin-1 with its kern table, and a GPOS of N lookups for
                  the kern feature, each its own entry of the lookup list and
                  all the same pair adjustment: A then V, -100 units each
@@ -340,6 +341,8 @@ def main():
         woff_bomb(out, size=240 << 20, base=cut(ASCII, drop=["GPOS"]))
     elif kind == "woff-kern-bomb":
         woff_bomb(out, tag=b"kern", size=240 << 20, base=cut(ASCII, drop=["GPOS"]))
+    elif kind == "woff-kern-bomb-255":
+        woff_bomb(out, tag=b"kern", size=255 << 20, base=cut(ASCII, drop=["GPOS"]))
     elif re.fullmatch(r"gpos-lookups-\d+(-no-kern)?", kind):
         many_lookups(out, int(kind.split("-")[2]), not kind.endswith("-no-kern"))
     elif kind == "many-to-one-kern":
