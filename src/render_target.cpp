@@ -15,6 +15,7 @@
 #include "log.h"
 #include "render_target_bound.h"
 #include <batch2d/slibs.h>
+#include "texture_object.h"
 #include "texture_sizes.h"
 #include "window_size.h"
 
@@ -77,9 +78,9 @@ RenderTarget* create_render_target(int width, int height)
         fail_creation(width, height, "width and height must be at least 1", 0);
     GLint max_texture = 0;
     GLint max_renderbuffer = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    const bool fits = texture_fits(width, height, &max_texture);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_renderbuffer);
-    if (width > max_texture || height > max_texture)
+    if (!fits)
         fail_creation(width, height, "larger than GL_MAX_TEXTURE_SIZE", max_texture);
     if (width > max_renderbuffer || height > max_renderbuffer)
         fail_creation(width, height, "larger than GL_MAX_RENDERBUFFER_SIZE", max_renderbuffer);
@@ -88,15 +89,7 @@ RenderTarget* create_render_target(int width, int height)
     target->width = width;
     target->height = height;
     glCreateTextures(GL_TEXTURE_2D, 1, &target->texture);
-    glTextureParameteri(target->texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(target->texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(target->texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(target->texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTextureStorage2D(target->texture, 1, GL_RGBA8, width, height);
-    // Out of memory leaves the texture without storage: 0 wide.
-    GLint stored_width = 0;
-    glGetTextureLevelParameteriv(target->texture, 0, GL_TEXTURE_WIDTH, &stored_width);
-    if (stored_width == 0)
+    if (!make_texture_storage(target->texture, GL_RGBA8, GL_NEAREST, width, height, true))
         fail_creation(width, height, "the GL could not allocate the texture's storage", 0);
     // Not a clear through the framebuffer: that would follow the caller's
     // scissor and colour mask.

@@ -14,6 +14,7 @@
 #include "log.h"
 #include "pixel_store.h"
 #include <batch2d/slibs.h>
+#include "texture_object.h"
 
 static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
 
@@ -38,8 +39,7 @@ Font* load_font(const char* path, int pixel_height)
     FontAtlas atlas;
     bool loaded = false;
     if (bytes != NULL) {
-        GLint max_size = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+        const GLint max_size = max_texture_size();
         // 4096 a side holds any font at the largest pixel height.
         const int side = max_size < 4096 ? (int)max_size : 4096;
         loaded = rasterise_font(bytes, size, height, side, &atlas, &reason);
@@ -55,12 +55,8 @@ Font* load_font(const char* path, int pixel_height)
     const int rows = atlas.metrics.atlas_height;
 
     const GLuint name = font->atlas;
-    glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // Nearest: a glyph drawn 1:1 on the pixel grid reads its exact coverage.
-    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTextureStorage2D(name, 1, GL_R8, width, rows);
+    make_texture_storage(name, GL_R8, GL_NEAREST, width, rows, false);
     // Rows are a power of two of at least 4 bytes: the default unpack
     // alignment of 4 holds.
     const PixelStore store = pixel_store_begin(PIXEL_UNPACK, 4);
@@ -81,6 +77,13 @@ Font* load_font(const char* path, int pixel_height)
             (int)name, path, atlas.glyphs_failed, (unsigned)atlas.first_failed,
             atlas.first_failure);
     }
+    if (loaded && atlas.kerning_report.gpos_skipped)
+        log_line(stdout,
+                 "[Font %d, %s] GPOS kerning skipped: its kern feature reaches %u lookups, more "
+                 "than %d; %s",
+                 (int)name, path, atlas.kerning_report.gpos_lookups, FONT_GPOS_LOOKUP_CAP,
+                 atlas.metrics.kerning_source == FONT_KERNING_KERN ? "kerning from the kern table"
+                                                                   : "no kerning");
     return font;
 }
 
