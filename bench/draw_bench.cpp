@@ -146,8 +146,9 @@ void BM_draw_texture_trans(benchmark::State& state)
 }
 BENCHMARK(BM_draw_texture_trans);
 
-// The camera's per-frame update alone: it reads the window size from the
-// window system (a round trip to the X server) and rebuilds both matrices.
+// The camera's per-frame update alone: it reads the window size the library
+// keeps from GLFW's size callbacks (no round trip to the X server) and
+// rebuilds both matrices.
 Window bench_window = nullptr;
 Camera* bench_camera = nullptr;
 

@@ -58,7 +58,7 @@
 #include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
 
-// The library compiles the PNG writer.
+// The PNG writer, compiled in examples/stb_image_write.cpp.
 #include <stb/stb_image_write.h>
 
 namespace

@@ -11,19 +11,19 @@
 // wheel zooms, P pauses. A run of --frames N plays a scripted walk and aim
 // instead, so its screenshot is the same every time.
 #include <GLFW/glfw3.h>
-#include <stb/stb_image_write.h>
+#include <stb/stb_image_write.h> // compiled in stb_image_write.cpp
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/events.h>
 #include "example_frames.h"
 #include <batch2d/init.h>
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/text.h>
 #include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
@@ -196,8 +196,7 @@ int main(int argc, char** argv)
         // The world camera keeps the player in the middle of the window.
         int width = 0, height = 0;
         glfwGetWindowSize(window, &width, &height);
-        world->position = vec3{(float)width * 0.5f - player.x, (float)height * 0.5f - player.y,
-                               world->position.z};
+        camera_centre_on(world, player, vec2{(float)width, (float)height});
         world->zoom = zoom;
         // Where the cursor points in the world: the aim.
         const vec2 aim = screen_to_world(world, window, cursor);

@@ -5,7 +5,7 @@
 // quads. Drawn in call order: the UI, drawn last, lies on top although its
 // batch was made first, with no flush in between. Arrow keys move the player.
 #include <GLFW/glfw3.h>
-#include <stb/stb_image_write.h> // compiled by the library
+#include <stb/stb_image_write.h> // compiled in stb_image_write.cpp
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // per slot, up to 32, so the 33rd quad submits the first 32 and the frame
 // takes two draw calls. The textures are generated as PNG files first.
 #include <GLFW/glfw3.h>
-#include <stb/stb_image_write.h> // compiled by the library
+#include <stb/stb_image_write.h> // compiled in stb_image_write.cpp
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // creation order. The target is opaque (cleared with alpha 1), so the
 // default blend mode draws into it as into the window.
 #include <GLFW/glfw3.h>
-#include <stb/stb_image_write.h> // compiled by the library
+#include <stb/stb_image_write.h> // compiled in stb_image_write.cpp
 
 #include <cmath>
 #include <cstdio>

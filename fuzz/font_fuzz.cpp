@@ -21,6 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     }
+    // The kerning read's work is bounded whatever the file: GPOS is shaped
+    // only under the lookup cap, and each kern subtable writes each slot
+    // pair at most once.
+    const KerningReport& work = atlas.kerning_report;
+    const size_t slot_pairs = (size_t)FONT_BOX_GLYPH * FONT_BOX_GLYPH;
+    if (work.pairs_shaped > slot_pairs || (work.gpos_skipped && work.pairs_shaped > 0) ||
+        work.kern_slot_writes > 32 * slot_pairs)
+        abort();
     if (atlas.metrics.atlas_width < 4 || atlas.metrics.atlas_height < 4 ||
         atlas.metrics.atlas_width > 4096 || atlas.metrics.atlas_height > 4096)
         abort();

@@ -5,7 +5,6 @@
 
 #include "always_assert.h"
 #include "gl_loaded.h"
-#include <batch2d/renderer.h>
 #include <batch2d/shaders.h>
 #include <batch2d/slibs.h>
 
@@ -63,6 +62,14 @@ void batch_bind_attribs(RenderBatch* batch)
         stride += (size_t)attr->count * attr->size;
     }
     glVertexArrayVertexBuffer(batch->vao, 0, batch->vbo, 0, (GLsizei)stride);
+}
+
+void renderer_draw(uint32_t vao, int count)
+{
+    assert_gl_loaded();
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+    glBindVertexArray(0);
 }
 
 void flush_batch(RenderBatch* batch)

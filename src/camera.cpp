@@ -1,16 +1,17 @@
-// The camera's view and projection matrices.
+// The camera's view and projection matrices, their upload, and the mapping
+// between screen and world.
 #include <batch2d/camera.h>
-
-#include <GLFW/glfw3.h>
 
 #include <cmath>
 #include <cstddef>
 
 #include "always_assert.h"
 #include <batch2d/batch.h>
-#include "camera_pending.h"
 #include "gl_loaded.h"
+#include "render_target_bound.h"
 #include <batch2d/slibs.h>
+#include "uniform_upload_check.h"
+#include "window_size.h"
 
 static_assert(sizeof(CameraMatrices) == 128, "CameraMatrices is uploaded as it lies");
 static_assert(sizeof(CAMERA_PROJECTION) == sizeof(int) && offsetof(Camera, m) == 16,
@@ -26,7 +27,8 @@ typedef struct PendingMatrices {
 
 static PendingMatrices pending_matrices = {NULL, 0, 0};
 
-bool camera_never_updated(const void* data)
+// The query the uniform buffer asks before each upload, and upload_camera's.
+static bool matrices_never_updated(const void* data)
 {
     for (size_t i = 0; i < pending_matrices.size; i++)
         if (pending_matrices.data[i] == data)
@@ -44,6 +46,32 @@ static void forget_pending(const CameraMatrices* m)
     }
 }
 
+// A zoom of 0 or one not finite, or a rotation not finite, makes the view
+// and both mappings infinite or NaN: nothing drawn, no other sign. Checked
+// in each caller, so the report names the call that was made.
+#define assert_zoom_and_rotation(camera)                                                           \
+    do {                                                                                           \
+        always_assert(std::isfinite((camera)->zoom) && (camera)->zoom != 0.0f &&                   \
+                      "camera zoom must be finite and non-zero");                                  \
+        always_assert(std::isfinite((camera)->rotation) &&                                         \
+                      "camera rotation must be finite (radians)");                                 \
+    } while (0)
+
+// The size of where drawing goes: the bound render target's texels, else
+// the window's units as the size callbacks last reported them.
+static void drawing_area(Window window, int* width, int* height)
+{
+    const RenderTarget* target = bound_render_target();
+    if (target != NULL) {
+        *width = target->width;
+        *height = target->height;
+        return;
+    }
+    const WindowSize size = window_size(window);
+    *width = size.width;
+    *height = size.height;
+}
+
 Camera* create_camera(vec2 pos)
 {
     Camera* camera = (Camera*)sl_calloc(1, sizeof(Camera));
@@ -53,21 +81,24 @@ Camera* create_camera(vec2 pos)
     camera->zoom = 1.0f;
     camera->rotation = 0.0f;
     sl_append(&pending_matrices, camera->m);
+    set_uniform_upload_check(matrices_never_updated);
     return camera;
 }
 
 void update_camera(Camera* camera, Window window)
 {
+    always_assert(camera != NULL);
+    assert_zoom_and_rotation(camera);
     int width = 0;
     int height = 0;
-    glfwGetWindowSize(window, &width, &height);
-    always_assert(camera != NULL);
+    drawing_area(window, &width, &height);
     update_camera_size(camera, width, height);
 }
 
 void update_camera_size(Camera* camera, int width, int height)
 {
     always_assert(camera != NULL);
+    assert_zoom_and_rotation(camera);
     forget_pending(camera->m);
 
     mat4 view = mat4Translate(camera->position.x, camera->position.y, camera->position.z);
@@ -104,21 +135,44 @@ void update_camera_size(Camera* camera, int width, int height)
     }
 }
 
+void upload_camera(Camera* camera, UniformBuffer* buffer)
+{
+    always_assert(camera != NULL && buffer != NULL);
+    always_assert(buffer->size == sizeof(CameraMatrices) &&
+                  "buffer is not the 128 bytes of a camera's matrices");
+    assert_gl_loaded();
+    always_assert(!matrices_never_updated(camera->m) &&
+                  "camera was never updated, call update_camera() or update_camera_size() first");
+    flush_pending();
+    set_uniform_data(buffer, camera->m);
+}
+
+// The checks upload_camera makes too, first, so that a report names the
+// call that was made.
 void use_camera(Camera* camera, Window window, UniformBuffer* buffer)
 {
     always_assert(camera != NULL && buffer != NULL);
     always_assert(buffer->size == sizeof(CameraMatrices) &&
                   "buffer is not the 128 bytes of a camera's matrices");
     assert_gl_loaded();
-    flush_pending();
+    assert_zoom_and_rotation(camera);
     update_camera(camera, window);
-    set_uniform_data(buffer, camera->m);
+    upload_camera(camera, buffer);
 }
 
-// The window's centre and the camera's turn, in double precision: the
+void camera_centre_on(Camera* camera, vec2 world_point, vec2 area_size)
+{
+    always_assert(camera != NULL);
+    // The view's own centre, half the size in single precision, so that the
+    // point lands on it exactly when position and point are exact.
+    camera->position.x = area_size.x * 0.5f - world_point.x;
+    camera->position.y = area_size.y * 0.5f - world_point.y;
+}
+
+// The drawing area's centre and the camera's turn, in double precision: the
 // mapping both ways is the view's, without its single-precision rounding.
 typedef struct ScreenMapping {
-    double cx, cy;       // centre of the window
+    double cx, cy;       // centre of the drawing area
     double cos_r, sin_r; // of the rotation
     double zoom;
 } ScreenMapping;
@@ -132,7 +186,7 @@ static ScreenMapping screen_mapping(const Camera* camera, Window window)
 {
     int width = 0;
     int height = 0;
-    glfwGetWindowSize(window, &width, &height);
+    drawing_area(window, &width, &height);
     // The view's own centre: half the size, in single precision.
     return ScreenMapping{(double)((float)width * 0.5f), (double)((float)height * 0.5f),
                          cos((double)camera->rotation), sin((double)camera->rotation),
@@ -142,6 +196,7 @@ static ScreenMapping screen_mapping(const Camera* camera, Window window)
 vec2 world_to_screen(const Camera* camera, Window window, vec2 world)
 {
     assert_orthographic(camera);
+    assert_zoom_and_rotation(camera);
     const ScreenMapping s = screen_mapping(camera, window);
     const double x = ((double)world.x + (double)camera->position.x - s.cx) * s.zoom;
     const double y = ((double)world.y + (double)camera->position.y - s.cy) * s.zoom;
@@ -152,6 +207,7 @@ vec2 world_to_screen(const Camera* camera, Window window, vec2 world)
 vec2 screen_to_world(const Camera* camera, Window window, vec2 screen)
 {
     assert_orthographic(camera);
+    assert_zoom_and_rotation(camera);
     const ScreenMapping s = screen_mapping(camera, window);
     const double x = (double)screen.x - s.cx;
     const double y = (double)screen.y - s.cy;

@@ -14,6 +14,21 @@
 // FONT_MEMORY_BUDGET (font.h).
 #define FONT_TOO_LARGE "Font too large to load (over the 256 MiB FreeType budget)"
 
+// GPOS kerning is read only when the font's kern feature reaches at most
+// this many lookups: shaping applies each to every pair of the atlas's
+// glyphs (DejaVu Sans has 2). Past it the kern table is read instead.
+#define FONT_GPOS_LOOKUP_CAP 256
+
+// What reading the kerning took: for the load's lines, and for tests and the
+// fuzz target to bound the work.
+struct KerningReport {
+    unsigned gpos_lookups;   // distinct lookups the GPOS kern feature reaches
+    bool gpos_skipped;       // more of them than FONT_GPOS_LOOKUP_CAP: not shaped
+    size_t pairs_shaped;     // pairs of glyphs HarfBuzz shaped
+    size_t kern_entries;     // kern table entries read
+    size_t kern_slot_writes; // slot pairs a kern subtable's values were written to
+};
+
 // The CPU side of a font: the atlas image (one coverage byte per texel, rows
 // from the top, tightly packed), its glyphs, metrics and kerning.
 // The metrics' atlas size is the image's: powers of two, at least 4; their
@@ -25,6 +40,7 @@ struct FontAtlas {
     uint32_t first_failed; // the first of them, and why
     const char* first_failure;
     FontMetrics metrics;
+    KerningReport kerning_report;
 };
 
 // Rasterises the font in `bytes` at pixel_height into an atlas no side of

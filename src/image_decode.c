@@ -5,7 +5,7 @@
 // stb_image is hardened against hostile files:
 // - images larger than 16384 pixels on a side are refused before any
 //   allocation (a header can claim 100000 x 100000);
-// - every allocation goes through the counting allocator below, which
+// - every allocation goes through a counting allocator (budget_alloc.h), which
 //   refuses whatever would take the bytes held by one decode past its budget
 //   (BATCH2D_IMAGE_BUDGET), and a PNG whose decode would need more is
 //   refused before the decoder starts;
@@ -30,20 +30,23 @@
 #include <stdlib.h>
 #include <string.h>
 
-// The decoder's allocator: malloc, realloc and free that count the bytes held.
-static void* batch2d_image_malloc(size_t size);
-static void* batch2d_image_realloc(void* block, size_t size);
-static void batch2d_image_free(void* block);
+#include "budget_alloc.h"
 
-#define STBI_MALLOC(size) batch2d_image_malloc(size)
-#define STBI_REALLOC(block, size) batch2d_image_realloc(block, size)
-#define STBI_FREE(block) batch2d_image_free(block)
+// The decoder's allocator: blocks zeroed (see above why), counted against
+// the decoding budget.
+static BudgetAlloc batch2d_image_budget = BUDGET_ALLOC_INIT(BATCH2D_IMAGE_BUDGET, 1);
+
+#define STBI_MALLOC(size) batch2d_budget_malloc(&batch2d_image_budget, size)
+#define STBI_REALLOC(block, size) batch2d_budget_realloc(&batch2d_image_budget, block, size)
+#define STBI_FREE(block) batch2d_budget_free(&batch2d_image_budget, block)
 #define STBI_MAX_DIMENSIONS 16384
 // User-facing failure texts ("Unable to open file", ...) for the log line.
 #define STBI_FAILURE_USERMSG
 #ifndef BATCH2D_TRUSTED_IMAGE_FORMATS
 #define STBI_ONLY_PNG
 #endif
+// Private to this file: a program that compiles stb_image itself links beside it.
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -52,80 +55,7 @@ static void batch2d_image_free(void* block);
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-// --- the counting allocator --------------------------------------------------
-
-// Each block carries its size in front, so free and realloc can count it.
-#define BATCH2D_IMAGE_BLOCK_HEADER 16
-
-static size_t batch2d_image_held = 0;
-static size_t batch2d_image_peak = 0;
-static int batch2d_image_refused = 0; // an allocation would have passed the budget
-static int batch2d_image_failed = 0;  // the C library refused an allocation
-
-// Counts `more` bytes held on top of what is held now; 0 past the budget.
-static int batch2d_image_reserve(size_t more)
-{
-    if (more > BATCH2D_IMAGE_BUDGET || batch2d_image_held > BATCH2D_IMAGE_BUDGET - more) {
-        batch2d_image_refused = 1;
-        return 0;
-    }
-    if (batch2d_image_held + more > batch2d_image_peak)
-        batch2d_image_peak = batch2d_image_held + more;
-    return 1;
-}
-
-static size_t batch2d_image_block_size(void* block)
-{
-    size_t size = 0;
-    memcpy(&size, (unsigned char*)block - BATCH2D_IMAGE_BLOCK_HEADER, sizeof size);
-    return size;
-}
-
-static void* batch2d_image_malloc(size_t size)
-{
-    if (!batch2d_image_reserve(size))
-        return NULL;
-    unsigned char* base = (unsigned char*)calloc(1, size + BATCH2D_IMAGE_BLOCK_HEADER);
-    if (base == NULL) {
-        batch2d_image_failed = 1;
-        return NULL;
-    }
-    memcpy(base, &size, sizeof size);
-    batch2d_image_held += size;
-    return base + BATCH2D_IMAGE_BLOCK_HEADER;
-}
-
-static void* batch2d_image_realloc(void* block, size_t size)
-{
-    if (block == NULL)
-        return batch2d_image_malloc(size);
-    const size_t old_size = batch2d_image_block_size(block);
-    // Counted as if the old block and the new one were both held, as they
-    // are when the block moves.
-    if (!batch2d_image_reserve(size))
-        return NULL;
-    unsigned char* base = (unsigned char*)realloc(
-        (unsigned char*)block - BATCH2D_IMAGE_BLOCK_HEADER, size + BATCH2D_IMAGE_BLOCK_HEADER);
-    if (base == NULL) {
-        batch2d_image_failed = 1;
-        return NULL;
-    }
-    memcpy(base, &size, sizeof size);
-    if (size > old_size)
-        memset(base + BATCH2D_IMAGE_BLOCK_HEADER + old_size, 0, size - old_size);
-    batch2d_image_held = batch2d_image_held - old_size + size;
-    return base + BATCH2D_IMAGE_BLOCK_HEADER;
-}
-
-static void batch2d_image_free(void* block)
-{
-    if (block == NULL)
-        return;
-    batch2d_image_held -= batch2d_image_block_size(block);
-    free((unsigned char*)block - BATCH2D_IMAGE_BLOCK_HEADER);
-}
-
-size_t batch2d_image_peak_bytes(void) { return batch2d_image_peak; }
+size_t batch2d_image_peak_bytes(void) { return batch2d_budget_peak(&batch2d_image_budget); }
 
 // stb_image has no public call that clears its failure reason, so this
 // writes the variable that its own error helper sets.
@@ -411,21 +341,10 @@ static const char* batch2d_other_format(const unsigned char* bytes, size_t size)
 }
 #endif
 
-unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int* width,
-                                    int* height, int* channels, const char** reason)
+// The decode, with the encoded bytes counted as held already.
+static unsigned char* batch2d_decode_counted(const unsigned char* bytes, size_t size, int* width,
+                                             int* height, int* channels, const char** reason)
 {
-    *reason = NULL;
-    batch2d_image_held = 0;
-    batch2d_image_peak = 0;
-    batch2d_image_refused = 0;
-    batch2d_image_failed = 0;
-    // The encoded bytes count: the same image costs the same from a file or memory.
-    if (!batch2d_image_reserve(size)) {
-        *reason = BATCH2D_IMAGE_TOO_LARGE;
-        return NULL;
-    }
-    batch2d_image_held = size;
-
     const unsigned char* input = bytes;
     size_t input_size = size;
     unsigned char* padded = NULL;
@@ -443,7 +362,8 @@ unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int
             if (png.color == 3 && png.palette_padding > 0) {
                 padded = batch2d_pad_palettes(bytes, size, size + png.palette_padding);
                 if (padded == NULL) {
-                    *reason = batch2d_image_refused ? BATCH2D_IMAGE_TOO_LARGE : "Out of memory";
+                    *reason =
+                        batch2d_image_budget.refused ? BATCH2D_IMAGE_TOO_LARGE : "Out of memory";
                     return NULL;
                 }
                 input = padded;
@@ -463,11 +383,11 @@ unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int
     unsigned char* pixels =
         stbi_load_from_memory(input, (int)input_size, width, height, channels, 4);
     if (pixels == NULL) {
-        if (batch2d_image_refused)
+        if (batch2d_image_budget.refused)
             *reason = BATCH2D_IMAGE_TOO_LARGE;
         else if (stbi_failure_reason() != NULL)
             *reason = stbi_failure_reason();
-        else if (batch2d_image_failed)
+        else if (batch2d_image_budget.failed)
             *reason = "Out of memory";
         else
             // The decoder gives no reason for a deflate block of type 3.
@@ -477,4 +397,25 @@ unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int
     return pixels;
 }
 
+unsigned char* batch2d_decode_image(const unsigned char* bytes, size_t size, int* width,
+                                    int* height, int* channels, const char** reason)
+{
+    *reason = NULL;
+    batch2d_budget_begin(&batch2d_image_budget);
+    // The encoded bytes count: the same image costs the same from a file or memory.
+    if (!batch2d_budget_count(&batch2d_image_budget, size)) {
+        *reason = BATCH2D_IMAGE_TOO_LARGE;
+        return NULL;
+    }
+    unsigned char* pixels = batch2d_decode_counted(bytes, size, width, height, channels, reason);
+    batch2d_budget_uncount(&batch2d_image_budget, size);
+    return pixels;
+}
+
 void batch2d_free_image(unsigned char* pixels) { stbi_image_free(pixels); }
+
+// With STB_IMAGE_STATIC, stb_image declares static functions it never
+// defines (those of the formats left out, and one it lacks altogether).
+// GCC reports them at the end of the file, with the warning state in force
+// there; this file's own functions are still checked where they stand.
+#pragma GCC diagnostic ignored "-Wunused-function"

@@ -15,9 +15,9 @@
 //   image_decode.c is compiled (see there why); a file of another format
 //   known by its magic bytes is refused with a reason that names it.
 //
-// Plain C that C++ can call, so a MemorySanitizer fuzz target builds the same
-// pair with the C library alone. One decode at a time (the counters are
-// global).
+// Plain C that C++ can call, so a MemorySanitizer fuzz target builds it
+// (with budget_alloc.c) and the C library alone. One decode at a time (the
+// counters are global).
 #ifndef BATCH2D_IMAGE_DECODE_H
 #define BATCH2D_IMAGE_DECODE_H
 

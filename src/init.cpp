@@ -1,14 +1,95 @@
-// GLFW start-up, context hints and window creation.
+// GLFW start-up, context hints, window creation, and the window sizes kept
+// from GLFW's size callbacks.
 #include <batch2d/init.h>
 
 #include <GLFW/glfw3.h>
 
-#include <batch2d/events.h>
+#include <batch2d/blend.h>
+#include <batch2d/slibs.h>
 
 #include "always_assert.h"
+#include "gl_loaded.h"
 #include "log.h"
+#include "window_size.h"
 
 bool gl_initialized = false;
+
+namespace
+{
+
+// The sizes of every window create_window made. A program has one window or
+// a few, so a look-up walks the list.
+struct KeptSize {
+    Window window;
+    WindowSize size;
+};
+
+struct KeptSizes {
+    KeptSize* data;
+    size_t size;
+    size_t capacity;
+};
+
+KeptSizes kept_sizes = {NULL, 0, 0};
+bool viewport_held = false;
+
+KeptSize* kept_size(Window window)
+{
+    for (size_t i = 0; i < kept_sizes.size; i++)
+        if (kept_sizes.data[i].window == window)
+            return &kept_sizes.data[i];
+    return NULL;
+}
+
+// Asks GLFW, once at creation (and for windows the library did not make).
+WindowSize query_window_size(Window window)
+{
+    WindowSize s = {0, 0, 0, 0};
+    glfwGetWindowSize(window, &s.width, &s.height);
+    glfwGetFramebufferSize(window, &s.framebuffer_width, &s.framebuffer_height);
+    return s;
+}
+
+// A new window may take the address of one destroyed before it.
+void keep_size(Window window, WindowSize size)
+{
+    KeptSize* kept = kept_size(window);
+    if (kept != NULL)
+        kept->size = size;
+    else
+        sl_append(&kept_sizes, KeptSize{window, size});
+}
+
+} // namespace
+
+WindowSize window_size(Window window)
+{
+    const KeptSize* kept = kept_size(window);
+    return kept != NULL ? kept->size : query_window_size(window);
+}
+
+void hold_window_viewport(bool held) { viewport_held = held; }
+
+void window_size_callback(Window window, int width, int height)
+{
+    KeptSize* kept = kept_size(window);
+    if (kept != NULL) {
+        kept->size.width = width;
+        kept->size.height = height;
+    }
+}
+
+void framebuffer_size_callback(Window window, int width, int height)
+{
+    assert_gl_loaded();
+    KeptSize* kept = kept_size(window);
+    if (kept != NULL) {
+        kept->size.framebuffer_width = width;
+        kept->size.framebuffer_height = height;
+    }
+    if (!viewport_held)
+        glViewport(0, 0, width, height);
+}
 
 // The buffers set_window_buffers asked for; GLFW's defaults until it is called.
 static bool window_buffers_set = false;
@@ -68,6 +149,7 @@ Window create_window(int width, int height, const char* title)
     log_line(stdout, "[GLFW] Window created successfully");
 
     glfwMakeContextCurrent(window);
+    glfwSetWindowSizeCallback(window, window_size_callback);
     glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
 
     if (gladLoadGL(glfwGetProcAddress) == 0)
@@ -75,12 +157,11 @@ Window create_window(int width, int height, const char* title)
     log_line(stdout, "[GLAD] Initialized successfully");
 
     // The framebuffer's size, which on a scaled display is larger than the
-    // window's; the callback keeps it up to date after that.
-    int framebuffer_width = 0;
-    int framebuffer_height = 0;
-    glfwGetFramebufferSize(window, &framebuffer_width, &framebuffer_height);
-    glViewport(0, 0, framebuffer_width, framebuffer_height);
+    // window's; the callbacks keep both up to date after that.
+    const WindowSize size = query_window_size(window);
+    keep_size(window, size);
+    glViewport(0, 0, size.framebuffer_width, size.framebuffer_height);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    set_blend_mode(BLEND_ALPHA);
     return window;
 }

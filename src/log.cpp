@@ -5,10 +5,19 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include <batch2d/slibs.h>
-
 namespace
 {
+
+// A zeroed block, or the end of the process with the line every other
+// allocation of the library's prints. Not sl_calloc: the file utilities
+// print their failures through this log, which calls nothing of theirs.
+void* allocate(size_t count, size_t size)
+{
+    void* block = calloc(count, size);
+    if (block == NULL)
+        fatal(stderr, 1, "Error: out of memory allocating %zu elements of %zu bytes", count, size);
+    return block;
+}
 
 // A callback and its user pointer, swapped as one so that a debug report on
 // the driver's thread never sees half of a change. Records are never freed
@@ -47,7 +56,7 @@ void write_line(FILE* stream, const char* format, va_list args)
         current->fn(buffer, current->user);
         return;
     }
-    char* line = (char*)sl_calloc((size_t)length + 1, 1);
+    char* line = (char*)allocate((size_t)length + 1, 1);
     vsnprintf(line, (size_t)length + 1, format, again);
     va_end(again);
     current->fn(line, current->user);
@@ -59,7 +68,7 @@ void write_line(FILE* stream, const char* format, va_list args)
 void set_log_callback(LogCallback fn, void* user)
 {
     const LogHook* previous = hook.load(std::memory_order_acquire);
-    LogHook* next = (LogHook*)sl_calloc(1, sizeof(LogHook));
+    LogHook* next = (LogHook*)allocate(1, sizeof(LogHook));
     *next = LogHook{fn, user, previous};
     hook.store(next, std::memory_order_release);
 }

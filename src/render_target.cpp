@@ -13,8 +13,11 @@
 #include <batch2d/batch.h>
 #include "gl_loaded.h"
 #include "log.h"
+#include "render_target_bound.h"
 #include <batch2d/slibs.h>
+#include "texture_object.h"
 #include "texture_sizes.h"
+#include "window_size.h"
 
 namespace
 {
@@ -52,8 +55,14 @@ Placement place(const RenderTarget* target, int fb_width, int fb_height, Present
     } else {
         const double scale =
             fmin((double)fb_width / target->width, (double)fb_height / target->height);
+        // At least a pixel a side: a very flat target (1000x1 in a small
+        // window) would round to nothing, and window_to_target divide by it.
         p.width = (int)lround(target->width * scale);
         p.height = (int)lround(target->height * scale);
+        if (p.width < 1)
+            p.width = 1;
+        if (p.height < 1)
+            p.height = 1;
     }
     p.x = (fb_width - p.width) / 2;
     p.top = (fb_height - p.height) / 2;
@@ -69,9 +78,9 @@ RenderTarget* create_render_target(int width, int height)
         fail_creation(width, height, "width and height must be at least 1", 0);
     GLint max_texture = 0;
     GLint max_renderbuffer = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    const bool fits = texture_fits(width, height, &max_texture);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_renderbuffer);
-    if (width > max_texture || height > max_texture)
+    if (!fits)
         fail_creation(width, height, "larger than GL_MAX_TEXTURE_SIZE", max_texture);
     if (width > max_renderbuffer || height > max_renderbuffer)
         fail_creation(width, height, "larger than GL_MAX_RENDERBUFFER_SIZE", max_renderbuffer);
@@ -80,15 +89,7 @@ RenderTarget* create_render_target(int width, int height)
     target->width = width;
     target->height = height;
     glCreateTextures(GL_TEXTURE_2D, 1, &target->texture);
-    glTextureParameteri(target->texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(target->texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(target->texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(target->texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTextureStorage2D(target->texture, 1, GL_RGBA8, width, height);
-    // Out of memory leaves the texture without storage: 0 wide.
-    GLint stored_width = 0;
-    glGetTextureLevelParameteriv(target->texture, 0, GL_TEXTURE_WIDTH, &stored_width);
-    if (stored_width == 0)
+    if (!make_texture_storage(target->texture, GL_RGBA8, GL_NEAREST, width, height, true))
         fail_creation(width, height, "the GL could not allocate the texture's storage", 0);
     // Not a clear through the framebuffer: that would follow the caller's
     // scissor and colour mask.
@@ -116,6 +117,8 @@ void begin_render_target(RenderTarget* target)
     glGetIntegerv(GL_CLIP_DEPTH_MODE, &saved_clip_depth);
     glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
     glViewport(0, 0, target->width, target->height);
+    // A window resize from now on leaves this viewport alone.
+    hold_window_viewport(true);
     // The orthographic camera's top row lands in the texture's row 0.
     glClipControl(GL_UPPER_LEFT, (GLenum)saved_clip_depth);
     bound_target = target;
@@ -130,12 +133,13 @@ void end_render_target(void)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClipControl((GLenum)saved_clip_origin, (GLenum)saved_clip_depth);
     // The window's size now, which a resize may have changed meanwhile.
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(glfwGetCurrentContext(), &width, &height);
-    glViewport(0, 0, width, height);
+    hold_window_viewport(false);
+    const WindowSize size = window_size(glfwGetCurrentContext());
+    glViewport(0, 0, size.framebuffer_width, size.framebuffer_height);
     bound_target = NULL;
 }
+
+const RenderTarget* bound_render_target(void) { return bound_target; }
 
 void present_render_target(RenderTarget* target, Window window, PresentMode mode)
 {

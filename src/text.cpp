@@ -4,6 +4,7 @@
 
 #include <glad/gl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "log.h"
 #include "pixel_store.h"
 #include <batch2d/slibs.h>
+#include "texture_object.h"
 
 static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
 
@@ -37,8 +39,7 @@ Font* load_font(const char* path, int pixel_height)
     FontAtlas atlas;
     bool loaded = false;
     if (bytes != NULL) {
-        GLint max_size = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+        const GLint max_size = max_texture_size();
         // 4096 a side holds any font at the largest pixel height.
         const int side = max_size < 4096 ? (int)max_size : 4096;
         loaded = rasterise_font(bytes, size, height, side, &atlas, &reason);
@@ -54,12 +55,8 @@ Font* load_font(const char* path, int pixel_height)
     const int rows = atlas.metrics.atlas_height;
 
     const GLuint name = font->atlas;
-    glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // Nearest: a glyph drawn 1:1 on the pixel grid reads its exact coverage.
-    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTextureStorage2D(name, 1, GL_R8, width, rows);
+    make_texture_storage(name, GL_R8, GL_NEAREST, width, rows, false);
     // Rows are a power of two of at least 4 bytes: the default unpack
     // alignment of 4 holds.
     const PixelStore store = pixel_store_begin(PIXEL_UNPACK, 4);
@@ -80,6 +77,13 @@ Font* load_font(const char* path, int pixel_height)
             (int)name, path, atlas.glyphs_failed, (unsigned)atlas.first_failed,
             atlas.first_failure);
     }
+    if (loaded && atlas.kerning_report.gpos_skipped)
+        log_line(stdout,
+                 "[Font %d, %s] GPOS kerning skipped: its kern feature reaches %u lookups, more "
+                 "than %d; %s",
+                 (int)name, path, atlas.kerning_report.gpos_lookups, FONT_GPOS_LOOKUP_CAP,
+                 atlas.metrics.kerning_source == FONT_KERNING_KERN ? "kerning from the kern table"
+                                                                   : "no kerning");
     return font;
 }
 
@@ -167,18 +171,43 @@ static inline int pen_step(const FontMetrics* m, const unsigned char** s, int* p
     return slot;
 }
 
-void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
+// Makes font the font of the pending glyphs: one atlas per submission, so
+// glyphs of another font go out first.
+static inline void use_font(RenderBatch* batch, Font* font)
 {
-    always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
-    always_assert(font != NULL && utf8 != NULL);
-    RenderBatch* batch = text_batch;
     TextBatchData* data = (TextBatchData*)batch->data;
-    // One atlas per submission.
     if (data->font != font) {
         if (batch->vertex_count > 0)
             flush_batch(batch);
         data->font = font;
     }
+}
+
+// The quad of glyph g with its pen at x on the baseline; blank glyphs have none.
+static inline void put_glyph(RenderBatch* batch, const Glyph* g, float x, float baseline, vec4 tint)
+{
+    if (g->width <= 0)
+        return;
+    const float x0 = x + (float)g->bearing_x;
+    const float y0 = baseline - (float)g->bearing_y;
+    const float x1 = x0 + (float)g->width;
+    const float y1 = y0 + (float)g->height;
+    // The corners in the order of the unit quad's two triangles.
+    TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
+    v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
+    v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}};
+    v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}};
+    v[3] = v[0];
+    v[4] = v[2];
+    v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}};
+}
+
+void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
+{
+    always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
+    always_assert(font != NULL && utf8 != NULL);
+    RenderBatch* batch = text_batch;
+    use_font(batch, font);
 
     const FontMetrics* m = &font->metrics;
     float pen = pos.x;
@@ -195,20 +224,7 @@ void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
         }
         float at = 0.0f;
         const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
-        if (g->width > 0) {
-            const float x0 = at + (float)g->bearing_x;
-            const float y0 = baseline - (float)g->bearing_y;
-            const float x1 = x0 + (float)g->width;
-            const float y1 = y0 + (float)g->height;
-            // The corners in the order of the unit quad's two triangles.
-            TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
-            v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
-            v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}};
-            v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}};
-            v[3] = v[0];
-            v[4] = v[2];
-            v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}};
-        }
+        put_glyph(batch, g, at, baseline, tint);
     }
 }
 
@@ -235,4 +251,203 @@ vec2 measure_text(Font* font, const char* utf8)
     }
     width = pen > width ? pen : width;
     return vec2{width, (float)lines * m->line_height};
+}
+
+// --- text boxes ------------------------------------------------------------------
+
+// A place in a text made of runs: the run and the byte within it. Cursors
+// are kept settled: never on the terminator of a run that has another
+// after it, so two cursors at the same place compare equal.
+struct RunCursor {
+    int run;
+    const unsigned char* p;
+};
+
+static inline bool same_place(RunCursor a, RunCursor b) { return a.run == b.run && a.p == b.p; }
+
+static inline void settle(const TextRun* runs, int count, RunCursor* c)
+{
+    while (*c->p == 0 && c->run + 1 < count) {
+        c->run++;
+        c->p = (const unsigned char*)runs[c->run].utf8;
+    }
+}
+
+static inline RunCursor text_start(const TextRun* runs, int count)
+{
+    RunCursor c = {0, (const unsigned char*)runs[0].utf8};
+    settle(runs, count, &c);
+    return c;
+}
+
+// One line as the breaker found it.
+struct BrokenLine {
+    RunCursor end;  // just past its last glyph that is not a trailing space
+    RunCursor next; // where the next line starts
+    float width;    // the pen at end: advances and kerning from the line's start
+    bool last;      // the text ends on this line
+};
+
+// The line breaker, the only one: text_lines, measure_text_box and the
+// drawing of boxes and runs all take their lines from it, so they cannot
+// disagree. It walks the glyphs from start with pen_step, as draw_text
+// would, and remembers the last place the line may break: before a run of
+// spaces that follows a glyph, or just after a '-'. The first glyph to take
+// the pen past wrap_width ends the line at that place, or right before
+// itself when there is none; a line without a glyph other than a space
+// takes that glyph anyway, so every line holds one and the text always
+// advances.
+static BrokenLine break_line(const FontMetrics* m, const TextRun* runs, int count, RunCursor start,
+                             float wrap_width)
+{
+    const bool wraps = wrap_width > 0.0f;
+    RunCursor c = start;
+    float pen = 0.0f, at = 0.0f;
+    int previous = -1;
+    // The pen and the cursor after the last glyph that is not a space.
+    float content_width = 0.0f;
+    RunCursor content_end = start;
+    bool has_content = false;
+    BrokenLine opportunity = {};
+    bool can_break = false;
+    for (;;) {
+        const unsigned byte = *c.p;
+        if (byte == 0)
+            return BrokenLine{content_end, c, content_width, true};
+        if (byte == '\n') {
+            RunCursor next = {c.run, c.p + 1};
+            settle(runs, count, &next);
+            return BrokenLine{content_end, next, content_width, false};
+        }
+        const RunCursor before = c;
+        const unsigned char* s = c.p;
+        pen_step(m, &s, &previous, &pen, &at);
+        c.p = s;
+        settle(runs, count, &c);
+        if (byte == ' ') {
+            // A break here drops the spaces: the next line starts after
+            // the last of them.
+            if (has_content) {
+                opportunity = BrokenLine{content_end, c, content_width, false};
+                can_break = true;
+            }
+            continue;
+        }
+        if (wraps && pen > wrap_width && has_content) {
+            if (can_break)
+                return opportunity;
+            return BrokenLine{content_end, before, content_width, false};
+        }
+        has_content = true;
+        content_width = pen;
+        content_end = c;
+        if (byte == '-') {
+            opportunity = BrokenLine{c, c, pen, false};
+            can_break = true;
+        }
+    }
+}
+
+int text_lines(Font* font, const char* utf8, float wrap_width, TextLine* lines, int max_lines)
+{
+    always_assert(font != NULL && utf8 != NULL);
+    always_assert(max_lines >= 0 && (lines != NULL || max_lines == 0) &&
+                  "lines may be NULL only with max_lines 0");
+    const TextRun run = {utf8, vec4{0.0f, 0.0f, 0.0f, 0.0f}};
+    const unsigned char* base = (const unsigned char*)utf8;
+    RunCursor c = text_start(&run, 1);
+    int n = 0;
+    for (;;) {
+        const BrokenLine line = break_line(&font->metrics, &run, 1, c, wrap_width);
+        if (n < max_lines)
+            lines[n] = TextLine{(int)(c.p - base), (int)(line.end.p - c.p), line.width};
+        n++;
+        if (line.last)
+            return n;
+        c = line.next;
+    }
+}
+
+vec2 measure_text_box(Font* font, const char* utf8, float wrap_width)
+{
+    always_assert(font != NULL && utf8 != NULL);
+    const FontMetrics* m = &font->metrics;
+    const TextRun run = {utf8, vec4{0.0f, 0.0f, 0.0f, 0.0f}};
+    RunCursor c = text_start(&run, 1);
+    float width = 0.0f;
+    int n = 0;
+    for (;;) {
+        const BrokenLine line = break_line(m, &run, 1, c, wrap_width);
+        width = line.width > width ? line.width : width;
+        n++;
+        if (line.last)
+            break;
+        c = line.next;
+    }
+    return vec2{width, (float)n * m->line_height};
+}
+
+// Draws the runs' lines into box as draw_text_runs says; the caller has
+// checked the arguments.
+static vec2 draw_box_lines(Font* font, const TextRun* runs, int count, vec4 box, TextAlign align)
+{
+    RenderBatch* batch = text_batch;
+    use_font(batch, font);
+    const FontMetrics* m = &font->metrics;
+    const float room = box.z > 0.0f ? box.z : 0.0f;
+    float baseline = box.y + m->ascender;
+    float width = 0.0f;
+    int drawn = 0;
+    RunCursor c = text_start(runs, count);
+    for (;;) {
+        if (box.w > 0.0f && (float)(drawn + 1) * m->line_height > box.w)
+            break;
+        const BrokenLine line = break_line(m, runs, count, c, box.z);
+        float x = box.x;
+        if (align == TEXT_ALIGN_CENTRE)
+            x += floorf((room - line.width) * 0.5f);
+        else if (align == TEXT_ALIGN_RIGHT)
+            x += room - line.width;
+        float pen = 0.0f, at = 0.0f;
+        int previous = -1;
+        while (!same_place(c, line.end)) {
+            const vec4 tint = runs[c.run].tint;
+            const unsigned char* s = c.p;
+            const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
+            c.p = s;
+            settle(runs, count, &c);
+            put_glyph(batch, g, x + at, baseline, tint);
+        }
+        width = line.width > width ? line.width : width;
+        drawn++;
+        if (line.last)
+            break;
+        c = line.next;
+        baseline += m->line_height;
+    }
+    return vec2{width, (float)drawn * m->line_height};
+}
+
+vec2 draw_text_box(Font* font, const char* utf8, vec4 box, TextAlign align, vec4 tint)
+{
+    always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
+    always_assert(font != NULL && utf8 != NULL);
+    always_assert(align >= TEXT_ALIGN_LEFT && align <= TEXT_ALIGN_RIGHT &&
+                  "align is not a TextAlign");
+    const TextRun run = {utf8, tint};
+    return draw_box_lines(font, &run, 1, box, align);
+}
+
+vec2 draw_text_runs(Font* font, const TextRun* runs, int count, vec4 box, TextAlign align)
+{
+    always_assert(text_batch != NULL && "text_batch is null, was setup_text() called?");
+    always_assert(font != NULL && count >= 0 && (runs != NULL || count == 0));
+    always_assert(align >= TEXT_ALIGN_LEFT && align <= TEXT_ALIGN_RIGHT &&
+                  "align is not a TextAlign");
+    for (int i = 0; i < count; i++)
+        always_assert(runs[i].utf8 != NULL && "every run needs its text");
+    // No runs: the empty text, one empty line.
+    static const TextRun none = {"", vec4{0.0f, 0.0f, 0.0f, 0.0f}};
+    return count == 0 ? draw_box_lines(font, &none, 1, box, align)
+                      : draw_box_lines(font, runs, count, box, align);
 }

@@ -14,6 +14,7 @@
 #include "image_decode.h"
 #include "pixel_store.h"
 #include <batch2d/slibs.h>
+#include "texture_object.h"
 #include "texture_sizes.h"
 
 // Width and height of every texture load_texture made, or texture_size
@@ -32,13 +33,6 @@ void record_texture_size(uint32_t name, int width, int height)
     while (texture_sizes.size <= name)
         sl_append(&texture_sizes, vec2{0.0f, 0.0f});
     texture_sizes.data[name] = vec2{(float)width, (float)height};
-}
-
-// Allocates the texture's single RGBA8 level and records its size.
-static void allocate_storage(GLuint name, int width, int height)
-{
-    glTextureStorage2D(name, 1, GL_RGBA8, width, height);
-    record_texture_size(name, width, height);
 }
 
 vec2 texture_size(Texture texture)
@@ -68,14 +62,6 @@ void set_texture_filter(Texture texture, TextureFilter filter)
     const GLint value = filter == TEXTURE_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR;
     glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, value);
     glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, value);
-}
-
-static void set_parameters(GLuint name, GLint filter)
-{
-    glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, filter);
-    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, filter);
 }
 
 // Uploads width x height RGBA8 pixels, rows tightly packed, into level 0,
@@ -112,36 +98,29 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
         // An image the GL cannot hold would get no storage and still be
         // reported as loaded: give it the fallback instead.
         GLint max_size = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-        if (width > max_size || height > max_size) {
+        if (!texture_fits(width, height, &max_size)) {
             batch2d_free_image(pixels);
             pixels = NULL;
             reason = "Image larger than GL_MAX_TEXTURE_SIZE";
         }
     }
 
-    if (pixels != NULL) {
-        set_parameters(name, GL_LINEAR);
-        allocate_storage(name, width, height);
-        // A GL out of memory leaves the texture without storage (and
-        // mutable): level 0 then reads back 0 wide.
-        GLint stored_width = 0;
-        glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_WIDTH, &stored_width);
-        if (stored_width == 0) {
-            batch2d_free_image(pixels);
-            pixels = NULL;
-            reason = "The GL could not allocate the texture's storage";
-        }
+    if (pixels != NULL && !make_texture_storage(name, GL_RGBA8, GL_LINEAR, width, height, true)) {
+        // Without storage the texture is still mutable: the fallback's fits.
+        batch2d_free_image(pixels);
+        pixels = NULL;
+        reason = "The GL could not allocate the texture's storage";
     }
 
     if (pixels != NULL) {
+        record_texture_size(name, width, height);
         upload_rgba(name, width, height, pixels);
         batch2d_free_image(pixels);
         log_line(stdout, "[Texture %d, %s] Loaded successfully (%dx%d, %d channels)", (int)name,
                  label, width, height, channels);
     } else {
-        set_parameters(name, GL_NEAREST);
-        allocate_storage(name, 2, 2);
+        make_texture_storage(name, GL_RGBA8, GL_NEAREST, 2, 2, false);
+        record_texture_size(name, 2, 2);
         upload_rgba(name, 2, 2, default_texture);
         log_line(stdout, "[Texture %d, %s] Failed to load image data: %s", (int)name, label,
                  reason);

@@ -4,9 +4,19 @@
 #include <glad/gl.h>
 
 #include "always_assert.h"
-#include "camera_pending.h"
 #include "gl_loaded.h"
 #include <batch2d/slibs.h>
+#include "uniform_upload_check.h"
+
+static NeverUpdatedCheck never_updated_check = NULL;
+
+void set_uniform_upload_check(NeverUpdatedCheck check) { never_updated_check = check; }
+
+// Asks the installed check, if there is one.
+static bool camera_never_updated(const void* data)
+{
+    return never_updated_check != NULL && never_updated_check(data);
+}
 
 UniformBuffer* create_uniform_buffer(size_t size)
 {
@@ -21,7 +31,6 @@ UniformBuffer* create_uniform_buffer(size_t size)
 
 void set_uniform_data(UniformBuffer* buffer, void* data)
 {
-    // Zero matrices would draw nothing at all, with no other sign.
     always_assert(!camera_never_updated(data) &&
                   "data is a camera's matrices before any update, was update_camera() called?");
     glNamedBufferSubData(buffer->ubo, 0, (GLsizeiptr)buffer->size, data);

@@ -1,15 +1,17 @@
 // Drawing allocates nothing: after warm-up, frames of textured and coloured
-// quads, the camera update and the global flush make no heap allocation of
-// the library's own.
+// quads, shapes, text boxes and colour runs, the camera update and the global
+// flush make no heap allocation of the library's own.
 //
 // This executable replaces malloc, calloc, realloc and the aligned
 // allocators with counting versions that forward to glibc. Counting is armed
 // only on the test's thread and only around library calls; an allocation
 // made while that thread is inside a GL call (a wrapper of gl_trace.h, the
-// driver's work included) is the driver's and is counted apart; so is one made inside the
-// window-system query that update_camera must make every frame
-// (glfwGetWindowSize, an X round trip whose reply buffers Xlib allocates),
-// which its stand-in (window_size_fake.h) tells apart.
+// driver's work included) is the driver's and is counted apart; so is one made inside a
+// window-system query (glfwGetWindowSize or glfwGetFramebufferSize, an X
+// round trip whose reply buffers Xlib allocates), which their stand-ins
+// (window_size_fake.h, and the one below) tell apart. The camera reads the
+// sizes the library keeps from GLFW's callbacks and makes no such query; a
+// render target's presentation does.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -31,6 +33,7 @@
 #include <batch2d/render_target.h>
 #include <batch2d/shapes.h>
 #include "support.h"
+#include <batch2d/text.h>
 #include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
 #include "window_size_fake.h"
@@ -51,6 +54,7 @@ long driver_allocations = 0;        // armed thread, inside GL calls
 long window_system_allocations = 0; // armed thread, inside glfwGetWindowSize
                                     // or glfwGetFramebufferSize
 thread_local int framebuffer_size_depth = 0;
+long framebuffer_size_queries = 0; // calls of glfwGetFramebufferSize, by any caller
 
 void note_allocation()
 {
@@ -128,6 +132,7 @@ extern "C" void glfwGetFramebufferSize(GLFWwindow* window, int* width, int* heig
     using Fn = void (*)(GLFWwindow*, int*, int*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glfwGetFramebufferSize"));
     framebuffer_size_depth++;
+    framebuffer_size_queries++;
     real(window, width, height);
     framebuffer_size_depth--;
 }
@@ -273,13 +278,18 @@ TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
     for (Texture& t : scene.textures)
         t = load_texture("assets/cat.png");
 
+    long window_system_queries = 0; // made inside the counted library frames
     auto frame = [&](bool count) {
         glfwPollEvents();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         if (count) {
-            Armed armed_scope;
-            library_frame(scene);
+            const long before = window_size_query_count() + framebuffer_size_queries;
+            {
+                Armed armed_scope;
+                library_frame(scene);
+            }
+            window_system_queries += window_size_query_count() + framebuffer_size_queries - before;
         } else {
             library_frame(scene);
         }
@@ -297,7 +307,10 @@ TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
     // The counter was live: the driver's allocations during the same calls
     // reached it and were told apart.
     EXPECT_GT(driver_allocations, 0);
-    EXPECT_GT(window_system_allocations, 0);
+    // The camera's update asks the window system nothing: the library keeps
+    // the window's size from GLFW's callbacks.
+    EXPECT_EQ(window_system_queries, 0);
+    EXPECT_EQ(window_system_allocations, 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -346,6 +359,65 @@ TEST(FrameAllocations, ShapesIntoARenderTargetAllocateNothing)
 
     EXPECT_EQ(own_allocations, 0) << "allocations of the library in 300 frames";
     EXPECT_GT(window_system_allocations, 0); // the size queries reached the counter
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Text boxes of every alignment, wrapped and height-limited, colour runs,
+// two fonts taking turns (a submission at each change) and more glyphs than
+// the batch holds, with the measuring calls: the library allocates nothing.
+TEST(FrameAllocations, TextBoxesAndRunsAllocateNothing)
+{
+    Scene scene;
+    scene.window = test_window();
+    trace_install_wrappers();
+    Font* fonts[2] = {};
+    capture_stdout([&] {
+        setup_text();
+        fonts[0] = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+        fonts[1] = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 24);
+    });
+    scene.camera = create_camera(vec2{0.0f, 0.0f});
+    scene.buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    const char* story = "The inventory holds a well-worn sword, three potions and a map of the "
+                        "northern caves.\n\nTalk to the smith before nightfall: she pays in gold "
+                        "for every wolf pelt, and Llanfairpwllgwyngyll is a long way off. ";
+    const vec4 white = {1.0f, 1.0f, 1.0f, 1.0f};
+    const TextRun runs[] = {{"You found ", white},
+                            {"the Amulet", vec4{1.0f, 0.8f, 0.2f, 1.0f}},
+                            {" of Vale", vec4{0.4f, 0.7f, 1.0f, 1.0f}},
+                            {"! Well-earned.", white}};
+    TextLine lines[16];
+    volatile float sink = 0.0f;
+
+    auto frame = [&](bool count) {
+        glfwPollEvents();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Armed* armed_scope = count ? new Armed : nullptr;
+        update_camera(scene.camera, scene.window);
+        set_uniform_data(scene.buffer, scene.camera->m);
+        const TextAlign aligns[] = {TEXT_ALIGN_LEFT, TEXT_ALIGN_CENTRE, TEXT_ALIGN_RIGHT};
+        for (int i = 0; i < 6; i++) {
+            Font* font = fonts[i % 2];
+            const vec4 box = {10.0f + 130.0f * (float)i, 10.0f, 120.0f, i == 5 ? 60.0f : 0.0f};
+            draw_text_box(font, story, box, aligns[i % 3], white);
+            draw_text_runs(font, runs, 4, vec4{box.x, 400.0f, box.z, 0.0f}, aligns[(i + 1) % 3]);
+        }
+        sink = sink + measure_text_box(fonts[0], story, 200.0f).y;
+        sink = sink + (float)text_lines(fonts[1], story, 150.0f, lines, 16);
+        flush();
+        delete armed_scope;
+        glFinish();
+        glfwSwapBuffers(scene.window);
+    };
+
+    for (int i = 0; i < 30; i++)
+        frame(false);
+    reset_counts();
+    for (int i = 0; i < 300; i++)
+        frame(true);
+
+    EXPECT_EQ(own_allocations, 0) << "allocations of the library in 300 frames";
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -1,8 +1,11 @@
 // Render batches: creation, attribute layouts, the flush test, submission
-// (GL call order, buffer contents, counters, hooks) and the global list.
+// (GL call order, buffer contents, counters, hooks), the global list, and
+// the draw order over interleaved primitives (call order against batch
+// order).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -10,9 +13,12 @@
 
 #include <batch2d/batch.h>
 #include "gl_trace.h"
-#include <batch2d/renderer.h>
+#include <batch2d/quad.h>
 #include <batch2d/shaders.h>
 #include "support.h"
+#include "support_view.h"
+#include <batch2d/text.h>
+#include <batch2d/textures.h>
 
 // --- helpers -----------------------------------------------------------------
 
@@ -623,3 +629,160 @@ TEST(Batch, CpuArrayThatCannotBeAllocatedEndsTheProcess)
         EXPECT_EQ(r.status, 1);
     }
 }
+
+// --- call order ---------------------------------------------------------------
+
+namespace
+{
+
+const int kWidth = 800;
+
+enum Kind { SPRITE, QUAD, TEXT_SANS, TEXT_BOLD };
+
+// Item k of a chain covers probe k and probe k + 1, 30 units below, and no
+// other: wherever two items overlap, exactly one probe tells which is on top.
+const float kChainX = 400.0f;
+const float kChainTop = 60.0f;
+const float kChainStep = 30.0f;
+
+vec2 probe(int k) { return vec2{kChainX, kChainTop + kChainStep * (float)k}; }
+
+// Draws item k: a 20 x 40 sprite or quad from 5 units above its probe, or
+// the stem of an "I" (at least 40 texels tall) with its top there.
+void draw_item(Kind kind, int k, vec4 color, Texture texture, Font* sans, Font* bold)
+{
+    const vec2 p = probe(k);
+    if (kind == SPRITE || kind == QUAD) {
+        const vec2 centre = {p.x, p.y - 5.0f + 20.0f};
+        if (kind == SPRITE)
+            draw_texture(texture, centre, vec2{20.0f, 40.0f}, color);
+        else
+            draw_quad(centre, vec2{20.0f, 40.0f}, color);
+        return;
+    }
+    Font* font = kind == TEXT_SANS ? sans : bold;
+    const Glyph& g = font->metrics.glyphs[font_glyph_slot('I')];
+    ASSERT_GE(g.height, 40);
+    // Whole units, so the glyph's texels meet pixels one to one.
+    const float x = std::floor(p.x - (float)g.bearing_x - (float)g.width * 0.5f);
+    const float y = std::floor(p.y - 5.0f - font->metrics.ascender + (float)g.bearing_y);
+    draw_text(font, "I", vec2{x, y}, color);
+}
+
+// The colour of item k: twelve steps apart on every channel, all distinct.
+vec4 item_color(int k) { return color8(40 + 15 * k, 230 - 12 * k, (90 + 37 * k) % 256); }
+
+// Index of each kind's batch in creation order (quads, textures, text).
+int batch_rank(Kind kind) { return kind == QUAD ? 0 : kind == SPRITE ? 1 : 2; }
+
+struct ChainCase {
+    const char* name;
+    std::vector<Kind> items;
+    int slots_taken_before; // sprites of distinct textures first, off the chain; -1: all but one
+    int draws;              // submissions with vertices in call order
+};
+
+const ChainCase chain_cases[] = {
+    // Every item changes primitive: one submission each.
+    {"sprite, quad, text in turn",
+     {SPRITE, QUAD, TEXT_SANS, SPRITE, QUAD, TEXT_SANS, SPRITE, QUAD, TEXT_SANS, SPRITE, QUAD,
+      TEXT_SANS},
+     0,
+     12},
+    // The textured batch submits itself when its slots run out (at item 1),
+    // and text when its font changes (items 4 and 7): both before they
+    // reserve. Nine changes of primitive, those three, and the last batch.
+    {"slots running out and fonts changing",
+     {SPRITE, SPRITE, QUAD, TEXT_SANS, TEXT_BOLD, SPRITE, TEXT_BOLD, TEXT_SANS, QUAD, SPRITE,
+      SPRITE, QUAD},
+     -1,
+     11},
+};
+
+// Draws the chain's items in one frame, each sprite with a texture of its
+// own, and returns the number of submissions that drew vertices.
+size_t draw_chain(const ChainCase& c, Font* sans, Font* bold)
+{
+    const int before = c.slots_taken_before < 0 ? max_textures - 1 : c.slots_taken_before;
+    std::vector<Texture> textures;
+    for (size_t i = 0; i < (size_t)before + c.items.size(); i++)
+        textures.push_back(gl_texture(1, 1, {Rgba{255, 255, 255, 255}}));
+    trace_begin();
+    for (int i = 0; i < before; i++)
+        draw_texture(textures[(size_t)i], vec2{50.0f, 50.0f}, vec2{4.0f, 4.0f},
+                     vec4{0.2f, 0.2f, 0.2f, 1.0f});
+    for (size_t k = 0; k < c.items.size(); k++)
+        draw_item(c.items[k], (int)k, item_color((int)k), textures[(size_t)before + k], sans, bold);
+    flush();
+    size_t draws = 0;
+    for (const std::string& call : calls_named(trace_end(), {"glDrawArrays"}))
+        draws += call.find(", 0)") == std::string::npos;
+    return draws;
+}
+
+Rgba at(const std::vector<Rgba>& frame, vec2 p)
+{
+    return frame[(size_t)p.y * kWidth + (size_t)p.x];
+}
+
+TEST_F(View, CallOrderPutsEveryLaterCallOnTopWhateverDrewIt)
+{
+    set_draw_order(DRAW_ORDER_CALLS);
+    for (const ChainCase& c : chain_cases) {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(draw_chain(c, sans, bold), (size_t)c.draws);
+        const std::vector<Rgba> frame = read_frame();
+        for (size_t k = 0; k < c.items.size(); k++)
+            EXPECT_EQ(rgba_text(at(frame, probe((int)k))), rgba_text(rgba8(item_color((int)k))))
+                << "probe " << k;
+    }
+}
+
+TEST_F(View, BatchOrderKeepsCreationOrderAtFlush)
+{
+    const ChainCase& c = chain_cases[0];
+    EXPECT_EQ(draw_chain(c, sans, bold), 3u); // one per batch, at flush
+    const std::vector<Rgba> frame = read_frame();
+    // Where items k - 1 and k overlap, the one in the later batch lies on
+    // top; within one batch the later call.
+    for (size_t k = 0; k < c.items.size(); k++) {
+        const size_t top = k > 0 && batch_rank(c.items[k - 1]) > batch_rank(c.items[k]) ? k - 1 : k;
+        EXPECT_EQ(rgba_text(at(frame, probe((int)k))), rgba_text(rgba8(item_color((int)top))))
+            << "probe " << k;
+    }
+}
+
+TEST_F(View, FlushPendingSubmitsOnlyBatchesHoldingVerticesInCreationOrder)
+{
+    draw_text(sans, "I", vec2{10.0f, 10.0f}, item_color(0));
+    draw_quad(vec2{100.0f, 100.0f}, vec2{10.0f, 10.0f}, item_color(1));
+    const uint32_t quad_calls = quad_batch->stats.draw_calls;
+    trace_begin();
+    flush_pending();
+    const std::vector<std::string> calls =
+        calls_named(trace_end(), {"glUseProgram", "glDrawArrays"});
+    // Quads first (made first), then text; the empty textured batch not at all.
+    const std::vector<std::string> expected = {gl_call("glUseProgram", quad_batch->shader),
+                                               gl_call("glDrawArrays", GL_TRIANGLES, 0, 6),
+                                               gl_call("glUseProgram", 0u),
+                                               gl_call("glUseProgram", text_batch->shader),
+                                               gl_call("glDrawArrays", GL_TRIANGLES, 0, 6),
+                                               gl_call("glUseProgram", 0u)};
+    EXPECT_EQ(calls, expected);
+    // The counters go on: only flush resets them.
+    EXPECT_EQ(quad_batch->stats.draw_calls, quad_calls + 1);
+    EXPECT_EQ(quad_batch->vertex_count, 0u);
+    EXPECT_EQ(text_batch->vertex_count, 0u);
+}
+
+TEST(DrawOrder, ValuesOutsideTheEnumAbortWithTheirHint)
+{
+    ProcessResult r = run_process({SCENARIO_PATH, "draw-order-out-of-range"});
+    expect_assertion_failure(r,
+                             "(order == DRAW_ORDER_BATCHES || order == DRAW_ORDER_CALLS) && "
+                             "\"order is not a DrawOrder\"",
+                             "set_draw_order");
+}
+
+} // namespace

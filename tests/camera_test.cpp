@@ -1,4 +1,5 @@
-// The camera's matrices, from the window size, in the uniform block's layout.
+// The camera's matrices, from the window size, in the uniform block's layout;
+// use_camera applying from the call on.
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <batch2d/batch.h>
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
 #include "support.h"
+#include "support_view.h"
+#include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
 
 // Stands in for GLFW's framebuffer query so a test can make the framebuffer
@@ -38,7 +42,9 @@ extern "C" void glfwGetFramebufferSize(GLFWwindow* window, int* width, int* heig
 namespace
 {
 
-// Resizes the window and waits until GLFW reports the new size.
+// Resizes the window and waits until GLFW reports the new size, then polls
+// once more: the event of the resize came in before the query's answer, and
+// that poll hands it to the size callbacks whose sizes the camera reads.
 void resize_window(Window window, int width, int height)
 {
     glfwSetWindowSize(window, width, height);
@@ -47,8 +53,10 @@ void resize_window(Window window, int width, int height)
         int w = 0;
         int h = 0;
         glfwGetWindowSize(window, &w, &h);
-        if (w == width && h == height)
+        if (w == width && h == height) {
+            glfwPollEvents();
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FAIL() << "window never reached " << width << "x" << height;
@@ -146,12 +154,44 @@ TEST(Camera, OrthographicFollowsTheWindowSizeAfterAResize)
     EXPECT_EQ(float_bits(&camera->m->projection, 16), float_bits(expected));
 }
 
-TEST(Camera, UsesTheWindowSizeNotTheFramebufferSize)
+// The camera reads the size the window-size callback recorded, not the
+// window system's: a size handed to the callback alone is the one mapped.
+TEST(Camera, ReadsTheSizeTheWindowSizeCallbackRecorded)
 {
     Window window = test_window();
-    // A framebuffer of another size and aspect than the 800x600 window.
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    const int sizes[][2] = {{640, 400}, {1000, 250}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        window_size_callback(window, size[0], size[1]);
+        camera->zoom = 1.0f;
+        update_camera(camera, window);
+        std::vector<float> expected = kCameraOrtho800x600;
+        expected[0] = 2.0f / (float)size[0];
+        expected[5] = 2.0f / -(float)size[1];
+        EXPECT_EQ(float_bits(&camera->m->projection, 16), float_bits(expected));
+        // The zoom pivots about that size's centre.
+        camera->zoom = 2.0f;
+        const vec2 centre = {(float)size[0] * 0.5f, (float)size[1] * 0.5f};
+        const vec2 s = world_to_screen(camera, window, centre);
+        EXPECT_EQ(s.x, centre.x);
+        EXPECT_EQ(s.y, centre.y);
+        const vec2 w = screen_to_world(camera, window, vec2{0.0f, 0.0f});
+        EXPECT_EQ(w.x, centre.x * 0.5f);
+        EXPECT_EQ(w.y, centre.y * 0.5f);
+    }
+    int real_width = 0, real_height = 0;
+    glfwGetWindowSize(window, &real_width, &real_height);
+    EXPECT_EQ(real_width, 800); // the window itself never changed
+}
+
+TEST(Camera, UsesTheWindowSizeNotTheFramebufferSize)
+{
+    // A framebuffer of another size and aspect than the 800x600 window, from
+    // its creation on, as the library records it.
     fake_framebuffer_width = 1000;
     fake_framebuffer_height = 500;
+    Window window = test_window();
     int fb_w = 0;
     int fb_h = 0;
     glfwGetFramebufferSize(window, &fb_w, &fb_h);
@@ -346,6 +386,52 @@ TEST(CameraView, WorldToScreenIsWhereTheMatricesDrawAndScreenToWorldItsInverse)
     }
 }
 
+// camera_centre_on puts the world point in the middle of the area it is
+// given, whatever the zoom and rotation, through the matrices and the
+// mapping alike; in the window, a quad drawn there covers the centre pixel.
+TEST(CameraView, CentreOnPutsTheWorldPointInTheMiddleOfTheArea)
+{
+    Window window = test_window();
+    capture_stdout([] { setup_quads(); });
+    UniformBuffer* buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    struct Case {
+        const char* name;
+        int width, height; // the area
+        vec2 point;
+        float zoom, rotation;
+    } cases[] = {
+        {"the window, plain", 800, 600, {1234.5f, 987.25f}, 1.0f, 0.0f},
+        {"the window, zoomed and turned", 800, 600, {-310.75f, 42.5f}, 2.5f, -0.6f},
+        {"a target's area, half turn", 320, 180, {77.0f, 901.0f}, 0.5f, 3.14159265f},
+        {"an odd-sized area", 301, 99, {0.25f, -0.75f}, 1.75f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera* camera = create_camera(vec2{5.0f, 5.0f});
+        camera->position.z = -7.0f;
+        camera->zoom = c.zoom;
+        camera->rotation = c.rotation;
+        camera_centre_on(camera, c.point, vec2{(float)c.width, (float)c.height});
+        EXPECT_EQ(camera->position.z, -7.0f);
+        update_camera_size(camera, c.width, c.height);
+        const vec2 m = through_matrices(camera, c.point, c.width, c.height);
+        EXPECT_NEAR(m.x, c.width * 0.5, 2e-3);
+        EXPECT_NEAR(m.y, c.height * 0.5, 2e-3);
+        if (c.width != 800 || c.height != 600)
+            continue;
+        const vec2 s = world_to_screen(camera, window, c.point);
+        EXPECT_NEAR(s.x, 400.0f, 1e-4);
+        EXPECT_NEAR(s.y, 300.0f, 1e-4);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        use_camera(camera, window, buffer);
+        draw_quad(c.point, vec2{2.0f / c.zoom, 2.0f / c.zoom}, vec4{1.0f, 1.0f, 1.0f, 1.0f});
+        flush();
+        EXPECT_EQ(read_pixel(400, 300), (Rgba{255, 255, 255, 255}));
+        EXPECT_EQ(read_pixel(404, 300), (Rgba{0, 0, 0, 255}));
+    }
+}
+
 // On a scaled display the framebuffer has more pixels than the window has
 // units: the mapping stays in window units, and the picture scales with it.
 TEST(CameraView, MappingStaysInWindowUnitsOnAScaledDisplay)
@@ -386,6 +472,25 @@ TEST(CameraView, UploadBeforeAnyUpdateAbortsWithItsHint)
                              "set_uniform_data");
 }
 
+// The range the assertions guard ends where the view stops being finite:
+// a negative or tiny zoom and a large rotation still map. (Zoom 0, NaN and
+// infinities are rows of the assertion table.)
+TEST(CameraView, EveryFiniteNonZeroZoomAndFiniteRotationIsAccepted)
+{
+    const std::vector<std::string> calls = {"update", "update-size", "use", "world-to-screen",
+                                            "screen-to-world"};
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"zoom", "-1"}, {"zoom", "1e-30"}, {"zoom", "3e38"}, {"rotation", "-1e30"}};
+    for (const std::string& call : calls)
+        for (const auto& [field, value] : values) {
+            SCOPED_TRACE(call + " " + field + " " + value);
+            const ProcessResult r =
+                run_process({SCENARIO_PATH, "camera-out-of-range", call, field, value});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, call + " returned\n");
+        }
+}
+
 TEST(CameraView, MappingThroughThePerspectiveCameraAbortsWithItsHint)
 {
     ProcessResult r = run_process({SCENARIO_PATH, "screen-to-world-perspective"});
@@ -394,3 +499,47 @@ TEST(CameraView, MappingThroughThePerspectiveCameraAbortsWithItsHint)
                              "\"screen and world map through the orthographic projection only\"",
                              "screen_to_world");
 }
+
+// --- state that applies at the call -------------------------------------------
+
+namespace
+{
+
+TEST_F(View, UseCameraLeavesPendingGeometryWithTheCameraItWasDrawnUnder)
+{
+    for (DrawOrder order : {DRAW_ORDER_BATCHES, DRAW_ORDER_CALLS}) {
+        SCOPED_TRACE(order == DRAW_ORDER_CALLS ? "call order" : "batch order");
+        set_draw_order(order);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Camera* world = create_camera(vec2{100.0f, 40.0f});
+        world->zoom = 2.0f;
+        use_camera(world, window, buffer);
+        const vec2 sprite_at = {300.0f, 200.0f};
+        draw_texture(white, sprite_at, vec2{10.0f, 10.0f}, color8(200, 30, 30));
+        const vec2 on_screen = world_to_screen(world, window, sprite_at);
+
+        Camera* ui = create_camera(vec2{0.0f, 0.0f});
+        use_camera(ui, window, buffer);
+        draw_quad(vec2{100.0f, 500.0f}, vec2{10.0f, 10.0f}, color8(30, 200, 30));
+        flush();
+
+        EXPECT_EQ(read_pixel((int)on_screen.x, (int)on_screen.y), (Rgba{200, 30, 30, 255}));
+        // 10 units of the world are 20 of the window at zoom 2.
+        EXPECT_EQ(read_pixel((int)on_screen.x + 8, (int)on_screen.y + 8), (Rgba{200, 30, 30, 255}));
+        EXPECT_EQ(read_pixel((int)on_screen.x + 12, (int)on_screen.y), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(read_pixel(100, 500), (Rgba{30, 200, 30, 255}));
+        // Where the UI camera would have put the sprite stays empty.
+        EXPECT_EQ(read_pixel(300, 200), (Rgba{0, 0, 0, 255}));
+    }
+}
+
+TEST(UseCamera, ABufferOfAnotherSizeAbortsWithItsHint)
+{
+    ProcessResult r = run_process({SCENARIO_PATH, "use-camera-small-buffer"});
+    expect_assertion_failure(r,
+                             "buffer->size == sizeof(CameraMatrices) && \"buffer is not the 128 "
+                             "bytes of a camera's matrices\"",
+                             "use_camera");
+}
+
+} // namespace

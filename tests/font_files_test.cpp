@@ -8,11 +8,14 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "font_atlas.h"
 #include "support.h"
+#include <batch2d/slibs.h>
 #include <batch2d/text.h>
 
 namespace
@@ -64,6 +67,13 @@ struct KernReference {
     }
 };
 
+// The scenario's load of path in a process of its own: its lines, then
+// "fallback: N" and "peak resident: N kB".
+ProcessResult measured_load(const std::string& path)
+{
+    return wait_process(spawn_process({SCENARIO_PATH, "load-font-measured", path}), 60);
+}
+
 bool same_rectangle(const Glyph& a, const Glyph& b)
 {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -94,13 +104,10 @@ TEST_F(FontFiles, WoffBombIsRefusedWithinTheFreeTypeBudget)
 {
     const std::string bomb = make_font(dir, "woff-bomb");
     ASSERT_LT(std::filesystem::file_size(bomb), 2u << 20);
-    auto measured = [](const std::string& path) {
-        return wait_process(spawn_process({SCENARIO_PATH, "load-font-measured", path}), 60);
-    };
-    const ProcessResult plain = measured(kSans);
+    const ProcessResult plain = measured_load(kSans);
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_NE(plain.out.find("fallback: 0\n"), std::string::npos) << plain.out;
-    const ProcessResult r = measured(bomb);
+    const ProcessResult r = measured_load(bomb);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -231,4 +238,168 @@ TEST_F(FontFiles, UnsortedKernTableIsReadOncePerSubtable)
     EXPECT_LT(kerning(font, 'A', 'V'), 0.0f);
     EXPECT_EQ(kerning(font, 'V', 'A'), 0.0f);
     EXPECT_EQ(kerning(font, 'T', 'o'), 0.0f);
+}
+
+// A GPOS whose kern feature reaches thousands of lookups, each applied to
+// every pair of the atlas's glyphs when shaped: GPOS kerning is skipped with
+// one line, and the kern table kerns instead if there is one. A few
+// lookups, up to the cap, and DejaVu Sans keep their GPOS kerning.
+TEST_F(FontFiles, GposKerningPastTheLookupCapIsSkippedWithOneLine)
+{
+    const std::string cap = std::to_string(FONT_GPOS_LOOKUP_CAP);
+    const std::string past = std::to_string(FONT_GPOS_LOOKUP_CAP + 1);
+    struct Case {
+        std::string kind; // make_fonts.py kind; empty for DejaVu Sans itself
+        FontKerningSource source;
+        std::string line; // the second line after the tag, or empty for none
+    } cases[] = {
+        {"", FONT_KERNING_GPOS, ""},
+        {"gpos-lookups-8", FONT_KERNING_GPOS, ""},
+        {"gpos-lookups-" + cap, FONT_KERNING_GPOS, ""},
+        {"gpos-lookups-" + past, FONT_KERNING_KERN,
+         "GPOS kerning skipped: its kern feature reaches " + past + " lookups, more than " + cap +
+             "; kerning from the kern table"},
+        {"gpos-lookups-3000", FONT_KERNING_KERN,
+         "GPOS kerning skipped: its kern feature reaches 3000 lookups, more than " + cap +
+             "; kerning from the kern table"},
+        {"gpos-lookups-3000-no-kern", FONT_KERNING_NONE,
+         "GPOS kerning skipped: its kern feature reaches 3000 lookups, more than " + cap +
+             "; no kerning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = c.kind.empty() ? kSans : make_font(dir, c.kind);
+        std::string out;
+        const Font* font = load(path, 40, &out);
+        ASSERT_FALSE(font->fallback) << out;
+        const std::string tag = "[Font " + std::to_string(font->atlas) + ", " + path + "] ";
+        const std::vector<std::string> lines = split_lines(out);
+        ASSERT_EQ(lines.size(), c.line.empty() ? 1u : 2u) << out;
+        EXPECT_EQ(lines[0].substr(0, tag.size() + 19), tag + "Loaded successfully") << out;
+        if (!c.line.empty()) {
+            EXPECT_EQ(lines[1], tag + c.line);
+        }
+        EXPECT_EQ(font->metrics.kerning_source, c.source);
+        if (c.source == FONT_KERNING_NONE) {
+            EXPECT_EQ(font->metrics.kerning, nullptr);
+            continue;
+        }
+        ASSERT_NE(font->metrics.kerning, nullptr);
+        EXPECT_LT(kerning(font, 'A', 'V'), 0.0f);
+        if (c.kind.empty())
+            continue;
+        // The made GPOS kerns A-V alone; the kern table as FreeType reads it.
+        const KernReference reference(path, 40);
+        for (int left = 0; left < FONT_BOX_GLYPH; left++)
+            for (int right = 0; right < FONT_BOX_GLYPH; right++) {
+                const float k = font->metrics.kerning[left * FONT_GLYPHS + right];
+                const bool a_v = left == slot_of('A') && right == slot_of('V');
+                const float want =
+                    c.source == FONT_KERNING_KERN
+                        ? reference(font_slot_code_point(left), font_slot_code_point(right))
+                    : a_v ? k
+                          : 0.0f;
+                ASSERT_EQ(k, want) << left << " " << right;
+            }
+    }
+}
+
+// Kern tables that FreeType's kerning call reads in its own way: a sorted
+// subtable listing one pair twice or three times (its binary search lands on
+// a later entry), an unsorted one (its linear search takes the first),
+// subtables that add, override or are not read, and a table running on past
+// its subtables. Every pair of the atlas kerns as FreeType kerns it.
+TEST_F(FontFiles, KernTablesKernAsFreeTypesKerningCallDoes)
+{
+    const char* kinds[] = {"kern-sorted-twice", "kern-sorted-thrice", "kern-unsorted-twice",
+                           "kern-subtables", "kern-padded"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string path = make_font(dir, kind);
+        std::string out;
+        const Font* font = load(path, 40, &out);
+        ASSERT_FALSE(font->fallback) << out;
+        EXPECT_EQ(font->metrics.kerning_source, FONT_KERNING_KERN);
+        ASSERT_NE(font->metrics.kerning, nullptr);
+        const KernReference reference(path, 40);
+        // Each table kerns A-V: the pair the cases are about.
+        EXPECT_NE(reference('A', 'V'), 0.0f);
+        EXPECT_EQ(kerning(font, 'A', 'V'), reference('A', 'V'));
+        int differing = 0;
+        for (int left = 0; left < FONT_BOX_GLYPH; left++)
+            for (int right = 0; right < FONT_BOX_GLYPH; right++)
+                differing += font->metrics.kerning[left * FONT_GLYPHS + right] !=
+                             reference(font_slot_code_point(left), font_slot_code_point(right));
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Every code point of the atlas maps to A, and 32 subtables list (A, A)
+// 10,920 times each: each glyph pair is read once per subtable and its value
+// spread to the 191 x 191 slot pairs once, not once per entry (which took
+// half a minute; scripts/bench-fonts times the load). It kerns as FreeType
+// does: the entry its binary search finds, summed over the subtables.
+TEST_F(FontFiles, GlyphSharedByManyCodePointsIsKernedOncePerSubtable)
+{
+    const std::string path = make_font(dir, "many-to-one-kern");
+    ASSERT_GT(std::filesystem::file_size(path), 2000000u);
+    size_t size = 0;
+    const char* reason = nullptr;
+    unsigned char* bytes =
+        sl_read_file_bytes(path.c_str(), FONT_MAX_FILE_BYTES, "too large", &size, &reason);
+    ASSERT_NE(bytes, nullptr) << reason;
+    FontAtlas atlas;
+    ASSERT_TRUE(rasterise_font(bytes, size, 40, 4096, &atlas, &reason)) << reason;
+    free(bytes);
+    const KerningReport& work = atlas.kerning_report;
+    const size_t slot_pairs = (size_t)FONT_BOX_GLYPH * FONT_BOX_GLYPH;
+    EXPECT_EQ(work.kern_entries, 32u * 10920u);
+    EXPECT_LE(work.kern_slot_writes, 32u * slot_pairs);
+    EXPECT_EQ(atlas.metrics.kerning_source, FONT_KERNING_KERN);
+    ASSERT_NE(atlas.metrics.kerning, nullptr);
+    const KernReference reference(path, 40);
+    const float want = reference('A', 'A');
+    EXPECT_NE(want, 0.0f);
+    for (int left = 0; left < FONT_BOX_GLYPH; left++)
+        for (int right = 0; right < FONT_BOX_GLYPH; right++)
+            ASSERT_EQ(atlas.metrics.kerning[left * FONT_GLYPHS + right], want)
+                << left << " " << right;
+    free(atlas.pixels);
+    free(atlas.metrics.kerning);
+}
+
+// WOFF files of about 270 KB whose kern table inflates to 240 or 255 MiB.
+// FreeType holds the inflated font within its budget; the kern table is
+// copied only as far as it can be read, and within the budget too. So the
+// 240 MiB one peaks no higher than the same bytes in a table nothing reads,
+// and the 255 MiB one, whose copy would pass the budget, is refused.
+TEST_F(FontFiles, KernTableInflatedFromAWoffIsCopiedWithinTheBudget)
+{
+    const ProcessResult unread = measured_load(make_font(dir, "woff-pad-bomb"));
+    ASSERT_EQ(unread.status, 0) << unread.err;
+    ASSERT_NE(unread.out.find("fallback: 0\n"), std::string::npos) << unread.out;
+    const int unread_kb = number_after(unread.out, "peak resident: ");
+    ASSERT_GT(unread_kb, 240 * 1024) << unread.out;
+    struct Case {
+        const char* kind;
+        const char* result; // the load's line after the tag
+    } cases[] = {
+        {"woff-kern-bomb", "Loaded successfully (95 glyphs, "},
+        {"woff-kern-bomb-255",
+         "Failed to load font: Font too large to load (over the 256 MiB FreeType budget)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = make_font(dir, c.kind);
+        ASSERT_LT(std::filesystem::file_size(path), 400u << 10);
+        const ProcessResult r = measured_load(path);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        const std::string line = "[Font " + std::to_string(number_after(r.out, "[Font ")) + ", " +
+                                 path + "] " + c.result;
+        EXPECT_EQ(lines[0].substr(0, line.size()), line);
+        // The reader's copy is 2 MiB at most: the slack is for the noise.
+        EXPECT_LT(number_after(r.out, "peak resident: "), unread_kb + 16 * 1024) << "kB";
+    }
 }

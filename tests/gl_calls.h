@@ -36,8 +36,10 @@
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \
+    X(GLenum, glGetError) \
     X(void, glGetFloatv, GLenum, GLfloat*) \
     X(void, glGetIntegerv, GLenum, GLint*) \
+    X(void, glGetNamedFramebufferParameteriv, GLuint, GLenum, GLint*) \
     X(void, glGetProgramInfoLog, GLuint, GLsizei, GLsizei*, GLchar*) \
     X(void, glGetProgramiv, GLuint, GLenum, GLint*) \
     X(void, glGetShaderInfoLog, GLuint, GLsizei, GLsizei*, GLchar*) \
@@ -48,6 +50,7 @@
     X(void, glLinkProgram, GLuint) \
     X(void, glNamedBufferStorage, GLuint, GLsizeiptr, const void*, GLbitfield) \
     X(void, glNamedBufferSubData, GLuint, GLintptr, GLsizeiptr, const void*) \
+    X(void, glNamedFramebufferReadBuffer, GLuint, GLenum) \
     X(void, glNamedFramebufferTexture, GLuint, GLenum, GLuint, GLint) \
     X(void, glPixelStorei, GLenum, GLint) \
     X(void, glReadnPixels, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLsizei, void*) \

@@ -534,6 +534,15 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
     const std::string not_textured =
         "batch->flush_callback == texture_flush_callback && \"batch is not a textured batch, was "
         "it made by create_texture_quad_batch()?\"";
+    const std::string null_target =
+        "target != NULL && \"target is null, was it made by create_render_target()?\"";
+    const std::string present_mode =
+        "(mode == PRESENT_INTEGER_SCALE || mode == PRESENT_FIT) && \"mode is not a PresentMode\"";
+    const std::string zoom =
+        "std::isfinite((camera)->zoom) && (camera)->zoom != 0.0f && \"camera zoom must be finite "
+        "and non-zero\"";
+    const std::string rotation =
+        "std::isfinite((camera)->rotation) && \"camera rotation must be finite (radians)\"";
     const std::string depth_bits = "(depth_bits >= 0 || depth_bits == GLFW_DONT_CARE) && "
                                    "\"depth_bits must be 0 or more, or GLFW_DONT_CARE\"";
     const std::string stencil_bits = "(stencil_bits >= 0 || stencil_bits == GLFW_DONT_CARE) && "
@@ -556,10 +565,33 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         {{"enable-debugging-before-window"}, no_gl, "enable_debugging"},
         {{"set-blend-mode-before-window"}, no_gl, "set_blend_mode"},
         {{"use-camera-before-window"}, no_gl, "use_camera"},
+        {{"upload-camera-before-window"}, no_gl, "upload_camera"},
+        {{"upload-camera-never-updated"},
+         "!matrices_never_updated(camera->m) && \"camera was never updated, call update_camera() "
+         "or update_camera_size() first\"",
+         "upload_camera"},
+        {{"upload-camera-small-buffer"},
+         "buffer->size == sizeof(CameraMatrices) && \"buffer is not the 128 bytes of a camera's "
+         "matrices\"",
+         "upload_camera"},
         {{"upload-never-updated-camera"},
          "!camera_never_updated(data) && \"data is a camera's matrices before any update, was "
          "update_camera() called?\"",
          "set_uniform_data"},
+        {{"camera-out-of-range", "update", "zoom", "0"}, zoom, "update_camera"},
+        {{"camera-out-of-range", "update", "zoom", "nan"}, zoom, "update_camera"},
+        {{"camera-out-of-range", "update-size", "zoom", "-0"}, zoom, "update_camera_size"},
+        {{"camera-out-of-range", "use", "zoom", "inf"}, zoom, "use_camera"},
+        {{"camera-out-of-range", "world-to-screen", "zoom", "0"}, zoom, "world_to_screen"},
+        {{"camera-out-of-range", "screen-to-world", "zoom", "-inf"}, zoom, "screen_to_world"},
+        {{"camera-out-of-range", "update", "rotation", "inf"}, rotation, "update_camera"},
+        {{"camera-out-of-range", "use", "rotation", "nan"}, rotation, "use_camera"},
+        {{"camera-out-of-range", "world-to-screen", "rotation", "nan"},
+         rotation,
+         "world_to_screen"},
+        {{"camera-out-of-range", "screen-to-world", "rotation", "-inf"},
+         rotation,
+         "screen_to_world"},
         {{"create-render-target-before-window"}, no_gl, "create_render_target"},
         {{"begin-render-target-before-window"}, no_gl, "begin_render_target"},
         {{"end-render-target-before-window"}, no_gl, "end_render_target"},
@@ -578,6 +610,12 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
          "bound_target == NULL && \"present_render_target() inside a render target, call "
          "end_render_target() first\"",
          "present_render_target"},
+        {{"render-target-call-null", "begin"}, null_target, "begin_render_target"},
+        {{"render-target-call-null", "present"}, null_target, "present_render_target"},
+        {{"render-target-call-null", "window-to-target"}, null_target, "window_to_target"},
+        {{"render-target-call-null", "save"}, null_target, "save_render_target"},
+        {{"present-mode-out-of-range", "present"}, present_mode, "present_render_target"},
+        {{"present-mode-out-of-range", "window-to-target"}, present_mode, "window_to_target"},
         {{"set-texture-filter-before-window"}, no_gl, "set_texture_filter"},
         {{"renderer-draw-before-window"}, no_gl, "renderer_draw"},
         {{"framebuffer-size-callback-before-window"}, no_gl, "framebuffer_size_callback"},
@@ -752,7 +790,9 @@ TEST_F(Scene, TextureNameThatIsNotATexturePrintsTheGlErrorAndDrawingGoesOn)
 
 // A minimised window has a 0 x 0 framebuffer and window size: frames go on,
 // the camera's matrices become non-finite, nothing is drawn, and drawing
-// works again once the size is back.
+// works again once the size is back. X never reports that size, so the test
+// hands it to both size callbacks, as GLFW does elsewhere, and the window
+// size query answers it too.
 TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
 {
     auto frame = [&](bool check_drawn) {
@@ -771,6 +811,7 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
     frame(true);
 
     fake_zero_window_size(true);
+    window_size_callback(window, 0, 0);
     framebuffer_size_callback(window, 0, 0);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 0, 0}));
     for (CAMERA_PROJECTION projection :
@@ -787,6 +828,8 @@ TEST_F(Scene, ZeroSizedWindowAndBackKeepsTheLoopDrawing)
 
     fake_zero_window_size(false);
     int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    window_size_callback(window, width, height);
     glfwGetFramebufferSize(window, &width, &height);
     framebuffer_size_callback(window, width, height);
     EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, width, height}));

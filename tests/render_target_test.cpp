@@ -5,16 +5,17 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
 #include <batch2d/render_target.h>
-#include <batch2d/renderer.h>
 #include <batch2d/screenshot.h>
 #include <batch2d/shapes.h>
 #include "support.h"
@@ -43,12 +44,12 @@ struct Scene {
     void camera_for_window()
     {
         update_camera(camera, window);
-        set_uniform_data(buffer, camera->m);
+        upload_camera(camera, buffer);
     }
     void camera_for(const RenderTarget* target)
     {
         update_camera_size(camera, target->width, target->height);
-        set_uniform_data(buffer, camera->m);
+        upload_camera(camera, buffer);
     }
 };
 
@@ -276,6 +277,170 @@ TEST(RenderTarget, WindowResizeLeavesTargetsAloneAndEndTakesTheNewViewport)
     EXPECT_EQ(texel(before, 5, 5), (Rgba{255, 255, 0, 255}));
 }
 
+// The upper-left origin of a bound target mirrors window coordinates, and
+// the GL negates its facing computation with it: with the caller's face
+// culling on, a quad is kept or culled in a target as in the window, for
+// either face culled.
+TEST(RenderTarget, FaceCullingKeepsTheSameTrianglesAsInTheWindow)
+{
+    Scene s(64, 64);
+    RenderTarget* target = quiet_target(16, 16);
+    const Rgba red{255, 0, 0, 255};
+    std::vector<bool> drawn_in_window;
+    glEnable(GL_CULL_FACE);
+    for (GLenum culled : {GL_BACK, GL_FRONT}) {
+        SCOPED_TRACE(culled == GL_BACK ? "GL_BACK culled" : "GL_FRONT culled");
+        glCullFace(culled);
+        s.camera_for_window();
+        clear(0, 0, 0, 1);
+        draw_quad(vec2{32, 32}, vec2{32, 32}, vec4{1, 0, 0, 1});
+        flush();
+        const bool in_window = window_pixels(s.window)[(size_t)32 * 64 + 32] == red;
+
+        begin_render_target(target);
+        s.camera_for(target);
+        clear(0, 0, 0, 1);
+        draw_quad(vec2{8, 8}, vec2{8, 8}, vec4{1, 0, 0, 1});
+        end_render_target();
+        const bool in_target = texel(read_texture(target->texture), 8, 8) == red;
+
+        EXPECT_EQ(in_window, in_target);
+        drawn_in_window.push_back(in_window);
+    }
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Culling took effect: one of the two faces is the quad's front.
+    EXPECT_NE(drawn_in_window[0], drawn_in_window[1]);
+}
+
+// A resize while a target is bound only records the window's new size: the
+// target keeps its viewport, so a 16x16 quad covers 256 texels of a 32x32
+// target (not all 1,024), and end_render_target sets the window's viewport
+// from the size recorded.
+TEST(RenderTarget, ResizeWhileBoundKeepsTheTargetsViewport)
+{
+    Scene s(800, 600);
+    RenderTarget* target = quiet_target(32, 32);
+    auto viewport = [] {
+        std::vector<GLint> v(4, -1);
+        glGetIntegerv(GL_VIEWPORT, v.data());
+        return v;
+    };
+    begin_render_target(target);
+    s.camera_for(target);
+    clear(0, 0, 0, 0);
+    glfwSetWindowSize(s.window, 500, 400);
+    int w = 0, h = 0;
+    for (int i = 0; i < 200 && w != 500; i++) {
+        glfwPollEvents();
+        glfwGetFramebufferSize(s.window, &w, &h);
+        glfwWaitEventsTimeout(0.01);
+    }
+    ASSERT_EQ(w, 500);
+    glfwPollEvents(); // the resize's events have reached the callbacks
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 32, 32}));
+    draw_quad(vec2{16, 16}, vec2{16, 16}, vec4{1, 0, 1, 1});
+    end_render_target();
+    EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 500, 400}));
+
+    const TextureImage image = read_texture(target->texture);
+    int covered = 0, outside_the_quad = 0;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const bool drawn = texel(image, x, y) == Rgba{255, 0, 255, 255};
+            covered += drawn;
+            outside_the_quad += drawn && !(x >= 8 && x < 24 && y >= 8 && y < 24);
+        }
+    EXPECT_EQ(covered, 256);
+    EXPECT_EQ(outside_the_quad, 0);
+}
+
+// A camera change inside a target through update_camera_size and
+// upload_camera leaves the quad drawn before it where its camera put it;
+// set_uniform_data alone uploads at once, so the pending quad is drawn
+// under the camera uploaded last.
+TEST(RenderTarget, QuadDrawnBeforeACameraChangeKeepsItsCameraThroughUploadCamera)
+{
+    struct Case {
+        const char* name;
+        bool upload_camera;
+        bool first_where_drawn; // else where the second camera puts it
+    } cases[] = {
+        {"update_camera_size + upload_camera", true, true},
+        {"update_camera_size + set_uniform_data", false, false},
+    };
+    Scene s(800, 600);
+    RenderTarget* target = quiet_target(64, 32);
+    const Rgba red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, none = {0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_render_target(target);
+        s.camera->position = vec3{0.0f, 0.0f, -3.0f};
+        s.camera_for(target);
+        clear(0, 0, 0, 0);
+        draw_quad(vec2{8, 8}, vec2{8, 8}, vec4{1, 0, 0, 1});
+        // The world moves 32 texels to the right.
+        s.camera->position = vec3{32.0f, 0.0f, -3.0f};
+        update_camera_size(s.camera, target->width, target->height);
+        if (c.upload_camera)
+            upload_camera(s.camera, s.buffer);
+        else
+            set_uniform_data(s.buffer, s.camera->m);
+        draw_quad(vec2{8, 24}, vec2{8, 8}, vec4{0, 0, 1, 1});
+        end_render_target();
+
+        const TextureImage image = read_texture(target->texture);
+        EXPECT_EQ(texel(image, 8, 8), c.first_where_drawn ? red : none);
+        EXPECT_EQ(texel(image, 40, 8), c.first_where_drawn ? none : red);
+        EXPECT_EQ(texel(image, 40, 24), blue);
+        EXPECT_EQ(texel(image, 8, 24), none);
+    }
+    s.camera->position = vec3{0.0f, 0.0f, -3.0f};
+}
+
+// Inside a target use_camera, world_to_screen and screen_to_world take the
+// target's size: the matrices are update_camera_size's for it, a quad lands
+// where world_to_screen says, and outside the target the window's size is
+// back.
+TEST(RenderTarget, CameraCallsInsideATargetUseTheTargetsSize)
+{
+    Scene s(800, 600);
+    RenderTarget* target = quiet_target(96, 48);
+    Camera* camera = create_camera(vec2{-20.0f, 6.0f});
+    camera->zoom = 1.5f;
+    camera->rotation = 0.4f;
+    Camera* expected = create_camera(vec2{-20.0f, 6.0f});
+    expected->zoom = camera->zoom;
+    expected->rotation = camera->rotation;
+    update_camera_size(expected, target->width, target->height);
+
+    const vec2 world = {60.0f, 20.0f};
+    begin_render_target(target);
+    use_camera(camera, s.window, s.buffer);
+    EXPECT_EQ(float_bits(camera->m, 32), float_bits(expected->m, 32));
+    const vec2 at = world_to_screen(camera, s.window, world);
+    const vec2 back = screen_to_world(camera, s.window, at);
+    EXPECT_NEAR(back.x, world.x, 1e-4);
+    EXPECT_NEAR(back.y, world.y, 1e-4);
+    // The target's centre is the pivot: it shows the world point under it.
+    const vec2 centre = world_to_screen(camera, s.window, vec2{48.0f + 20.0f, 24.0f - 6.0f});
+    EXPECT_NEAR(centre.x, 48.0f, 1e-4);
+    EXPECT_NEAR(centre.y, 24.0f, 1e-4);
+    clear(0, 0, 0, 0);
+    draw_quad(world, vec2{4, 4}, vec4{0, 1, 0, 1});
+    end_render_target();
+    ASSERT_TRUE(at.x >= 3 && at.x < 93 && at.y >= 3 && at.y < 45) << at.x << ", " << at.y;
+    const TextureImage image = read_texture(target->texture);
+    EXPECT_EQ(texel(image, (int)at.x, (int)at.y), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(texel(image, (int)at.x + 6, (int)at.y), (Rgba{0, 0, 0, 0}));
+
+    // The window again: its own centre is the pivot.
+    const vec2 window_centre =
+        world_to_screen(camera, s.window, vec2{400.0f + 20.0f, 300.0f - 6.0f});
+    EXPECT_NEAR(window_centre.x, 400.0f, 1e-4);
+    EXPECT_NEAR(window_centre.y, 300.0f, 1e-4);
+}
+
 // The set-up line names the framebuffer, size and texture.
 TEST(RenderTarget, CreationPrintsOneLine)
 {
@@ -433,3 +598,81 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.window_height) +
                (info.param.mode == PRESENT_INTEGER_SCALE ? "Integer" : "Fit");
     });
+
+// Fit of a very flat target in a 200x150 window: its thin side rounds to
+// nothing at the scale that fits its long side, so it is shown at least a
+// pixel across, and window_to_target maps that pixel finitely onto the
+// target. Placements by hand; the largest needs the GL to hold 16384 texels
+// a side.
+TEST(RenderTarget, FitShowsAVeryFlatTargetAtLeastAPixelAcrossAndMapsItFinitely)
+{
+    Scene s(200, 150);
+    struct Case {
+        int width, height;
+        int x, top, shown_width, shown_height;
+    } cases[] = {
+        {1000, 1, 0, 74, 200, 1},
+        {1, 1000, 99, 0, 1, 150},
+        {16384, 1, 0, 74, 200, 1},
+    };
+    GLint max_texture = 0, max_renderbuffer = 0, max_framebuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_renderbuffer);
+    glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &max_framebuffer);
+    const GLint limit = std::min({max_texture, max_renderbuffer, max_framebuffer});
+    RecordProperty("largest_target_side", limit);
+    const Rgba colour{250, 20, 120, 255};
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        if (std::max(c.width, c.height) > limit) {
+            skipped.push_back(name);
+            continue;
+        }
+        RenderTarget* target = quiet_target(c.width, c.height);
+        glClearTexImage(target->texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, &colour);
+        glClearColor(kBars.r / 255.0f, kBars.g / 255.0f, kBars.b / 255.0f, 1.0f);
+        present_render_target(target, s.window, PRESENT_FIT);
+        const std::vector<Rgba> screen = window_pixels(s.window);
+        int wrong_bars = 0, wrong_picture = 0;
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 200; x++) {
+                const bool inside =
+                    x >= c.x && x < c.x + c.shown_width && y >= c.top && y < c.top + c.shown_height;
+                const Rgba got = screen[(size_t)y * 200 + x];
+                if (inside)
+                    wrong_picture += !near_rgb(got, colour, 1);
+                else
+                    wrong_bars += got != kBars;
+            }
+        EXPECT_EQ(wrong_picture, 0);
+        EXPECT_EQ(wrong_bars, 0);
+
+        // The shown pixels' corners are the target's; their middle lies
+        // inside it; a point in the bars lies outside.
+        const vec2 first =
+            window_to_target(target, s.window, PRESENT_FIT, vec2{(float)c.x, (float)c.top});
+        const vec2 last =
+            window_to_target(target, s.window, PRESENT_FIT,
+                             vec2{(float)(c.x + c.shown_width), (float)(c.top + c.shown_height)});
+        EXPECT_NEAR(first.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(first.y, 0.0f, 1e-3f);
+        EXPECT_NEAR(last.x, (float)c.width, 1e-3f * c.width);
+        EXPECT_NEAR(last.y, (float)c.height, 1e-3f * c.height);
+        const vec2 middle =
+            window_to_target(target, s.window, PRESENT_FIT,
+                             vec2{c.x + c.shown_width / 2.0f, c.top + c.shown_height / 2.0f});
+        EXPECT_TRUE(std::isfinite(middle.x) && std::isfinite(middle.y));
+        EXPECT_GT(middle.x, 0.0f);
+        EXPECT_LT(middle.x, (float)c.width);
+        EXPECT_GT(middle.y, 0.0f);
+        EXPECT_LT(middle.y, (float)c.height);
+        const vec2 bar = window_to_target(target, s.window, PRESENT_FIT, vec2{0.5f, 0.5f});
+        EXPECT_TRUE(std::isfinite(bar.x) && std::isfinite(bar.y));
+        EXPECT_TRUE(bar.x < 0.0f || bar.y < 0.0f);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the GL holds " << limit << " texels a side, fewer than " << skipped.front()
+                     << " needs";
+}

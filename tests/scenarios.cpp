@@ -15,12 +15,12 @@
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/blend.h>
 #include <batch2d/camera.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
 #include <batch2d/log.h>
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/render_target.h>
 #include <batch2d/screenshot.h>
 #include <batch2d/shaders.h>
@@ -286,6 +286,42 @@ void draw_text_before_setup(char**)
     draw_text(&font, "x", vec2{10.0f, 10.0f}, white);
 }
 
+void draw_text_box_before_setup(char**)
+{
+    static Font font = {};
+    draw_text_box(&font, "x", vec4{10.0f, 10.0f, 100.0f, 0.0f}, TEXT_ALIGN_LEFT, white);
+}
+
+void draw_text_runs_before_setup(char**)
+{
+    static Font font = {};
+    const TextRun run = {"x", white};
+    draw_text_runs(&font, &run, 1, vec4{10.0f, 10.0f, 100.0f, 0.0f}, TEXT_ALIGN_LEFT);
+}
+
+void text_align_out_of_range(char**)
+{
+    quiet_window();
+    setup_text();
+    static Font font = {};
+    draw_text_box(&font, "x", vec4{10.0f, 10.0f, 100.0f, 0.0f}, (TextAlign)3, white);
+}
+
+void text_run_without_text(char**)
+{
+    quiet_window();
+    setup_text();
+    static Font font = {};
+    const TextRun runs[] = {{"x", white}, {NULL, white}};
+    draw_text_runs(&font, runs, 2, vec4{10.0f, 10.0f, 100.0f, 0.0f}, TEXT_ALIGN_LEFT);
+}
+
+void text_lines_without_room(char**)
+{
+    static Font font = {};
+    text_lines(&font, "x", 100.0f, NULL, 2);
+}
+
 // A shape named by the argument, drawn before setup_quads.
 void draw_shape_before_setup(char** args)
 {
@@ -393,6 +429,39 @@ void present_inside_render_target(char**)
     RenderTarget* target = create_render_target(8, 8);
     begin_render_target(target);
     present_render_target(target, window, PRESENT_FIT);
+}
+
+// A render-target call (CALL: begin, present, window-to-target or save)
+// handed a null target, after the window, so that only the null check can
+// stop it.
+void render_target_call_null(char** args)
+{
+    Window window = quiet_window();
+    if (strcmp(args[0], "begin") == 0)
+        begin_render_target(NULL);
+    else if (strcmp(args[0], "present") == 0)
+        present_render_target(NULL, window, PRESENT_FIT);
+    else if (strcmp(args[0], "window-to-target") == 0)
+        window_to_target(NULL, window, PRESENT_FIT, vec2{1.0f, 1.0f});
+    else if (strcmp(args[0], "save") == 0)
+        save_render_target(NULL, "shot.png");
+    fprintf(stderr, "render-target-call-null: unknown call %s\n", args[0]);
+    exit(2);
+}
+
+// A call that takes a PresentMode (CALL: present or window-to-target) given
+// a value outside the enum, with a target made and none bound.
+void present_mode_out_of_range(char** args)
+{
+    Window window = quiet_window();
+    RenderTarget* target = create_render_target(8, 8);
+    const PresentMode mode = (PresentMode)(PRESENT_FIT + 1);
+    if (strcmp(args[0], "present") == 0)
+        present_render_target(target, window, mode);
+    else if (strcmp(args[0], "window-to-target") == 0)
+        window_to_target(target, window, mode, vec2{1.0f, 1.0f});
+    fprintf(stderr, "present-mode-out-of-range: unknown call %s\n", args[0]);
+    exit(2);
 }
 
 // A target of WIDTH x HEIGHT, after the window's lines.
@@ -693,6 +762,27 @@ void use_camera_before_window(char**)
     use_camera(create_camera(vec2{0.0f, 0.0f}), nullptr, &buffer);
 }
 
+void upload_camera_before_window(char**)
+{
+    UniformBuffer buffer = {sizeof(CameraMatrices), 0};
+    upload_camera(create_camera(vec2{0.0f, 0.0f}), &buffer);
+}
+
+// upload_camera of a camera no update has reached.
+void upload_camera_never_updated(char**)
+{
+    quiet_window();
+    upload_camera(create_camera(vec2{0.0f, 0.0f}), create_uniform_buffer(sizeof(CameraMatrices)));
+}
+
+void upload_camera_small_buffer(char**)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    update_camera(camera, window);
+    upload_camera(camera, create_uniform_buffer(64));
+}
+
 void use_camera_small_buffer(char**)
 {
     Window window = quiet_window();
@@ -705,6 +795,33 @@ void screen_to_world_perspective(char**)
     Camera* camera = create_camera(vec2{0.0f, 0.0f});
     camera->projection = CAMERA_PERSPECTIVE;
     screen_to_world(camera, window, vec2{10.0f, 10.0f});
+}
+
+// CALL (update, update-size, use, world-to-screen, screen-to-world) of a
+// camera whose FIELD (zoom, rotation) is VALUE (as strtof reads it: 0,
+// -0, nan, inf, ...).
+void camera_out_of_range(char** args)
+{
+    Window window = quiet_window();
+    Camera* camera = create_camera(vec2{0.0f, 0.0f});
+    const float value = strtof(args[2], NULL);
+    if (strcmp(args[1], "zoom") == 0)
+        camera->zoom = value;
+    else
+        camera->rotation = value;
+    const std::string call = args[0];
+    if (call == "update")
+        update_camera(camera, window);
+    else if (call == "update-size")
+        update_camera_size(camera, 64, 48);
+    else if (call == "use")
+        use_camera(camera, window, create_uniform_buffer(sizeof(CameraMatrices)));
+    else if (call == "world-to-screen")
+        world_to_screen(camera, window, vec2{1.0f, 2.0f});
+    else
+        screen_to_world(camera, window, vec2{1.0f, 2.0f});
+    printf("%s returned\n", args[0]);
+    exit(0);
 }
 
 // The matrices of a camera no update has reached: all zero, drawing nothing.
@@ -791,6 +908,11 @@ const Scenario scenarios[] = {
     {"draw-texture-region-before-setup", 0, draw_texture_region_before_setup},
     {"draw-texture-region-trans-before-setup", 0, draw_texture_region_trans_before_setup},
     {"draw-text-before-setup", 0, draw_text_before_setup},
+    {"draw-text-box-before-setup", 0, draw_text_box_before_setup},
+    {"draw-text-runs-before-setup", 0, draw_text_runs_before_setup},
+    {"text-align-out-of-range", 0, text_align_out_of_range},
+    {"text-run-without-text", 0, text_run_without_text},
+    {"text-lines-without-room", 0, text_lines_without_room},
     {"draw-shape-before-setup", 1, draw_shape_before_setup},
     {"texture-filter-out-of-range", 0, texture_filter_out_of_range},
     {"update-null-camera", 0, update_null_camera},
@@ -816,6 +938,8 @@ const Scenario scenarios[] = {
     {"begin-render-target-twice", 0, begin_render_target_twice},
     {"end-render-target-unbound", 0, end_render_target_unbound},
     {"present-inside-render-target", 0, present_inside_render_target},
+    {"render-target-call-null", 1, render_target_call_null},
+    {"present-mode-out-of-range", 1, present_mode_out_of_range},
     {"create-render-target", 2, create_render_target_sized},
     {"save-screenshot-file-limit", 1, save_screenshot_file_limit},
     {"set-texture-filter-before-window", 0, set_texture_filter_before_window},
@@ -844,9 +968,13 @@ const Scenario scenarios[] = {
     {"blend-mode-out-of-range", 0, blend_mode_out_of_range},
     {"set-blend-mode-before-window", 0, set_blend_mode_before_window},
     {"use-camera-before-window", 0, use_camera_before_window},
+    {"upload-camera-before-window", 0, upload_camera_before_window},
+    {"upload-camera-never-updated", 0, upload_camera_never_updated},
+    {"upload-camera-small-buffer", 0, upload_camera_small_buffer},
     {"use-camera-small-buffer", 0, use_camera_small_buffer},
     {"upload-never-updated-camera", 0, upload_never_updated_camera},
     {"screen-to-world-perspective", 0, screen_to_world_perspective},
+    {"camera-out-of-range", 3, camera_out_of_range},
     {"print-lines-then", 2, print_lines_then},
     {"load-font-measured", 1, load_font_measured},
 };

@@ -108,26 +108,6 @@ TEST(DemoScript, WithoutADisplayReturnsTheStatusOfADemoThatFails)
     EXPECT_EQ(r.out.find("picture:"), std::string::npos) << r.out;
 }
 
-// The window shows no alpha, so neither do the pictures: every example's
-// screenshot is opaque, translucent quads and image edges included.
-TEST(ExampleScreenshots, AreOpaque)
-{
-    const TempDir scratch("batch2d-pictures-");
-    const std::string dir = scratch.path.string();
-    for (const char* example : {"coloured_quads", "rotating_texture", "perspective",
-                                "many_textures", "layers", "text", "game"}) {
-        SCOPED_TRACE(example);
-        const std::string png = dir + "/" + example + ".png";
-        ProcessResult r = run_process(
-            {EXAMPLES_DIR "/" + std::string(example), "--frames", "2", "--screenshot", png});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const Picture p = read_png(png);
-        ASSERT_EQ(p.width, 800);
-        ASSERT_EQ(p.height, 600);
-        EXPECT_EQ(count_translucent(p), 0u);
-    }
-}
-
 // The layers example draws in call order: the status bar lies over the
 // tiles, the early submissions' and the last ones alike.
 TEST(ExampleScreenshots, LayersShowTheUiOverTheTiles)

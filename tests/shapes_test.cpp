@@ -11,7 +11,6 @@
 #include <batch2d/batch.h>
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
-#include <batch2d/renderer.h>
 #include <batch2d/shapes.h>
 #include "support.h"
 #include <batch2d/uniform_buffer.h>
@@ -47,13 +46,10 @@ class ShapeScene : public testing::Test
     static std::vector<uint8_t> red_after_flush()
     {
         flush();
-        std::vector<Rgba> rows((size_t)kWidth * kHeight);
-        glFinish();
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        std::vector<uint8_t> red((size_t)kWidth * kHeight);
-        for (int y = 0; y < kHeight; y++)
-            for (int x = 0; x < kWidth; x++)
-                red[(size_t)y * kWidth + x] = rows[(size_t)(kHeight - 1 - y) * kWidth + x].r;
+        const Region frame = read_region(0, 0, kWidth, kHeight, kHeight);
+        std::vector<uint8_t> red(frame.pixels.size());
+        for (size_t i = 0; i < red.size(); i++)
+            red[i] = frame.pixels[i].r;
         return red;
     }
 

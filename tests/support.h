@@ -9,7 +9,10 @@
 //   support_process.h  child processes and the scenario program
 //   support_values.h   bit patterns of floats, the camera's matrices
 // The stand-in for the window-size query (window_size_fake.h) is apart:
-// only the tests that use it link it.
+// only the tests that use it link it. So are two fixtures and their
+// helpers, included by the tests that use them alone: the texture tests'
+// images (support_images.h) and the scene of every primitive set up
+// (support_view.h).
 #ifndef BATCH2D_TESTS_SUPPORT_H
 #define BATCH2D_TESTS_SUPPORT_H
 

@@ -9,5 +9,7 @@
 void fake_zero_window_size(bool on);
 // True while this thread is inside glfwGetWindowSize.
 bool inside_window_size_query();
+// How many times glfwGetWindowSize was called so far, by any caller.
+long window_size_query_count();
 
 #endif

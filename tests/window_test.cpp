@@ -177,6 +177,16 @@ TEST(Window, FramebufferCallbackSetsViewportIncludingZeroSize)
     }
 }
 
+// create_window installs the library's two size callbacks: setting each
+// again hands back the one installed.
+TEST(Window, CreateWindowInstallsBothSizeCallbacks)
+{
+    Window window = test_window();
+    EXPECT_EQ(glfwSetWindowSizeCallback(window, window_size_callback), &window_size_callback);
+    EXPECT_EQ(glfwSetFramebufferSizeCallback(window, framebuffer_size_callback),
+              &framebuffer_size_callback);
+}
+
 TEST(Window, ProcessInputLeavesCloseFlagAloneWithoutEscape)
 {
     Window window = test_window();

@@ -101,6 +101,10 @@ inline bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add)
     return (uint64_t)total * batch->vertex_size >=
            (uint64_t)batch->max_vertices * batch->vertex_size;
 }
+// The draw call of every submission: the first `count` vertices of the
+// vertex array as triangles, leaving no vertex array bound. flush_batch
+// makes it; a caller's own vertex array may use it too.
+void renderer_draw(uint32_t vao, int count);
 // Submits the batch (upload of the used bytes, one draw) and empties it.
 void flush_batch(RenderBatch* batch);
 // The call-order step of batch_reserve when it changes batch: submits every

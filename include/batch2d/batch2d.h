@@ -9,7 +9,7 @@
 #include <batch2d/events.h>
 #include <batch2d/vertex.h>
 #include <batch2d/batch.h>
-#include <batch2d/renderer.h>
+#include <batch2d/blend.h>
 #include <batch2d/shaders.h>
 #include <batch2d/uniform_buffer.h>
 #include <batch2d/camera.h>

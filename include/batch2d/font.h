@@ -16,8 +16,10 @@
 // rectangle, bearing and advance, and a kerning table when the font has one.
 // Kerning is read once, at load: from GPOS when the font kerns there (each
 // pair shaped by HarfBuzz, as text shaping would kern it), else from the
-// kern table; whole pixels rounded as FreeType rounds kerning. Drawing only
-// looks pairs up.
+// kern table, as FreeType's kerning call reads it; whole pixels rounded as
+// FreeType rounds kerning. A GPOS kern feature reaching more than 256
+// lookups is not shaped (a line says so): the kern table kerns instead.
+// Drawing only looks pairs up.
 // The rasteriser (src/font_atlas.h) fills the metrics with no GL involved
 // and depends on this header alone; load_font, with the GL upload, lives
 // with the text that draws fonts (src/text.cpp, text.h).

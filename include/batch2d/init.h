@@ -5,6 +5,12 @@
 // on, and switches on GL debug output. Failures here make drawing impossible,
 // so they print one line and end the process with status -1 (255).
 //
+// The library keeps each window's size and its framebuffer's size as GLFW's
+// size callbacks report them, so the camera and the viewport read them
+// without asking the window system on every call. create_window installs
+// both callbacks; a program that sets size callbacks of its own with GLFW
+// calls these two from them, or the sizes kept go stale.
+//
 // Not here: input (events.h), destroying windows or terminating GLFW (the
 // caller does that with glfwDestroyWindow and glfwTerminate).
 #ifndef BATCH2D_INIT_H
@@ -29,8 +35,20 @@ void init_gl(int major, int minor);
 // with a depth test (the perspective camera) needs the default.
 void set_window_buffers(int depth_bits, int stencil_bits);
 // Creates the window and makes its context current, loads GL, sets viewport
-// and blending. Runs init_gl(4, 6) first unless init_gl has already run.
+// and blending (set_blend_mode(BLEND_ALPHA)), records the window's sizes and
+// installs the two size callbacks below. Runs init_gl(4, 6) first unless
+// init_gl has already run.
 Window create_window(int width, int height, const char* title);
+
+// --- size callbacks ---------------------------------------------------------
+// GLFW window-size callback: records the window's size in screen units, the
+// size the camera maps (update_camera, world_to_screen, screen_to_world).
+void window_size_callback(Window window, int width, int height);
+// GLFW framebuffer-size callback: records the framebuffer's size in pixels
+// and keeps the viewport equal to it. While a render target is bound it only
+// records the size: the viewport stays the target's, and end_render_target
+// sets the window's from the size recorded.
+void framebuffer_size_callback(Window window, int width, int height);
 
 // --- debug output -----------------------------------------------------------
 // Turns on GL debug output for the current context (GL 4.3+), silences

@@ -5,14 +5,18 @@
 // begin_render_target and end_render_target every batch submission draws
 // into it; both calls first submit what is pending, so geometry goes where
 // it was drawn. Camera matrices for a target come from the camera calls:
-// update_camera_size(camera, target->width, target->height), then upload
-// them, as for the window.
+// use_camera, which inside a target takes the target's size, or
+// update_camera_size(camera, target->width, target->height) and then
+// upload_camera, which submits what was drawn under the camera before.
 //
 // Upright: while a target is bound, window coordinates have their origin at
 // the top-left (glClipControl), so with the orthographic camera the
 // picture's top row is the texture's row 0, as in a loaded image.
 // draw_texture shows a target as it was drawn, and save_render_target
-// writes it top row first without flipping.
+// writes it top row first without flipping. The GL negates its facing
+// computation under that origin, so a triangle faces the same way in a
+// target as in the window: face culling (the library never enables it)
+// keeps the same triangles in both, with no glFrontFace swap.
 //
 // Blending into a target: its alpha is kept with the colour, and a picture
 // composited through a target cleared to (0, 0, 0, 0) equals the same
@@ -23,8 +27,8 @@
 // squared, which composites too light; into an opaque target (cleared with
 // alpha 1) every mode works as it does in the window.
 //
-// Targets keep their size and contents when the window is resized; they are
-// never freed. Set-up failures (a size <= 0 or beyond what the GL holds)
+// Targets keep their size, contents and viewport when the window is resized,
+// bound or not; they are never freed. Set-up failures (a size <= 0 or beyond what the GL holds)
 // print one line and end the process with status -1 (255), as
 // create_window's do.
 #ifndef BATCH2D_RENDER_TARGET_H
@@ -46,7 +50,8 @@ typedef struct RenderTarget {
 // How present_render_target places a target in the window.
 typedef enum PresentMode {
     PRESENT_INTEGER_SCALE, // largest whole scale that fits (at least 1), nearest filtering
-    PRESENT_FIT,           // largest scale keeping the aspect ratio, linear filtering
+    PRESENT_FIT,           // largest scale keeping the aspect ratio, linear filtering; at
+                           // least a pixel a side (a 1000x1 target in a small window)
 } PresentMode;
 
 // A target of width x height texels, cleared to (0, 0, 0, 0).
@@ -55,7 +60,8 @@ RenderTarget* create_render_target(int width, int height);
 // its size. Fails an assertion inside another begin_render_target.
 void begin_render_target(RenderTarget* target);
 // Submits pending batches, then draws into the window again, with the
-// viewport of its framebuffer size.
+// viewport of its framebuffer size (recorded by framebuffer_size_callback,
+// a resize while the target was bound included).
 void end_render_target(void);
 // Submits pending batches, clears the window with the clear colour, then
 // copies the target (alpha included, no blending) into it, centred and

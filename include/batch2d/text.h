@@ -21,7 +21,12 @@
 // Position, Tint, TexCoord at locations 0 to 2, camera block at uniform
 // binding 0, the atlas sampler bound to unit 32.
 //
-// Not here: wrapping, layout beyond lines.
+// Text boxes wrap text at a width and align each line within the box;
+// colour runs draw several strings as one text, each in its own tint.
+// Drawing, measuring and text_lines share one line breaker, so their lines
+// and widths agree bit for bit.
+//
+// Not here: justification, hyphenation beyond breaking after '-', shaping.
 #ifndef BATCH2D_TEXT_H
 #define BATCH2D_TEXT_H
 
@@ -56,5 +61,58 @@ void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint);
 // with kerning, and line_height per line. Ink may overhang it by a glyph's
 // side bearing (italics, a negative left bearing).
 vec2 measure_text(Font* font, const char* utf8);
+
+// --- text boxes ------------------------------------------------------------------
+//
+// Lines break at spaces (the spaces at the break belong to neither line), after
+// '-', at '\n', and, inside a word wider than the box, between its glyphs:
+// a line ends before the first glyph that would take its width past the
+// wrap width, but it always keeps at least one glyph that is not a space, so
+// no line is empty for lack of room and no word is dropped. A wrap width
+// <= 0 breaks only at '\n'. Spaces at a line's end never count in its width,
+// so trailing spaces do not shift centred or right-aligned text; spaces at
+// the start of the text or after '\n' do count. Each line starts afresh:
+// no kerning against the line before. A line's width is measure_text of its
+// bytes, and "" or a trailing '\n' give an empty line, as for measure_text.
+
+typedef enum TextAlign { TEXT_ALIGN_LEFT, TEXT_ALIGN_CENTRE, TEXT_ALIGN_RIGHT } TextAlign;
+
+// One line of a wrapped text: bytes start to start + length of the string
+// (trailing spaces and the '\n' excluded), and its width in window units.
+typedef struct TextLine {
+    int start, length;
+    float width;
+} TextLine;
+
+// The lines a box wrap_width wide holds: writes the first max_lines of them
+// to lines (which may be NULL when max_lines is 0) and returns how many there
+// are, which may be more than max_lines.
+int text_lines(Font* font, const char* utf8, float wrap_width, TextLine* lines, int max_lines);
+// The box those lines fill: the widest line's width, and line_height per line.
+vec2 measure_text_box(Font* font, const char* utf8, float wrap_width);
+// Draws utf8 wrapped at the width of box = (x, y, width, height), line by
+// line down from its top, each line aligned within the width: centred lines
+// are offset by a whole number of units (the half of the room left, rounded
+// down), so text in a box on whole units stays on the pixel grid; right-
+// aligned lines end on the box's right edge. A width <= 0 wraps only at
+// '\n' and aligns to x (centred on it, or ending on it). Only lines whose
+// whole height fits within the box's height are drawn (height <= 0: all).
+// Returns the size of what was drawn, which is measure_text_box(font, utf8,
+// width) when every line fits.
+vec2 draw_text_box(Font* font, const char* utf8, vec4 box, TextAlign align, vec4 tint);
+
+// A piece of text in a tint of its own.
+typedef struct TextRun {
+    const char* utf8;
+    vec4 tint;
+} TextRun;
+
+// Draws count runs as one text, as draw_text_box would draw their
+// concatenation: lines break across runs, never at a boundary inside a
+// word, and kerning applies between the last glyph of a run and the first
+// of the next. Each glyph takes its run's tint. UTF-8 is decoded run by
+// run: a sequence cut by a run's end draws the box, as at the end of a
+// string. Returns the size of what was drawn.
+vec2 draw_text_runs(Font* font, const TextRun* runs, int count, vec4 box, TextAlign align);
 
 #endif

@@ -23,9 +23,9 @@
  *   - mat4Multiply(left, right) applies left first, then right
  *     (right * left in ordinary notation).
  *
- * Linkage: by default every operation is static inline, so each including
- * source gets its own inlinable copies. Define VECMATH_IMPLEMENTATION before
- * including in exactly one source to get ordinary out-of-line definitions.
+ * Linkage: every operation is static inline, so each including source gets
+ * its own inlinable copies and no object file defines a math name for the
+ * linker.
  */
 #ifndef VECMATH_H
 #define VECMATH_H
@@ -34,13 +34,7 @@
 #include <math.h>
 #include <stddef.h>
 
-#ifndef VECMATH_API
-#ifdef VECMATH_IMPLEMENTATION
-#define VECMATH_API
-#else
 #define VECMATH_API static inline
-#endif
-#endif
 
 /* Tolerance of every ...Equals operation (the float 9.99999997e-07). */
 #define VECMATH_EPSILON 0.000001f

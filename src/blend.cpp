@@ -1,5 +1,5 @@
-// The draw call shared by every batch, and the blend state it draws with.
-#include <batch2d/renderer.h>
+// The blend state: each mode's blend functions, and the mode in force.
+#include <batch2d/blend.h>
 
 #include <glad/gl.h>
 
@@ -7,13 +7,7 @@
 #include <batch2d/batch.h>
 #include "gl_loaded.h"
 
-void renderer_draw(uint32_t vao, int count)
-{
-    assert_gl_loaded();
-    glBindVertexArray(vao);
-    glDrawArrays(GL_TRIANGLES, 0, count);
-    glBindVertexArray(0);
-}
+static BlendMode mode_in_force = BLEND_ALPHA;
 
 void set_blend_mode(BlendMode mode)
 {
@@ -31,4 +25,7 @@ void set_blend_mode(BlendMode mode)
     };
     const GLenum* f = factors[mode];
     glBlendFuncSeparate(f[0], f[1], f[2], f[3]);
+    mode_in_force = mode;
 }
+
+BlendMode current_blend_mode(void) { return mode_in_force; }

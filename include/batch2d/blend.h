@@ -1,13 +1,7 @@
-// renderer.h - the one draw call of the system, and the blend state it
-// draws with.
-#ifndef BATCH2D_RENDERER_H
-#define BATCH2D_RENDERER_H
-
-#include <stdint.h>
-
-// Draws the first `count` vertices of the vertex array as triangles and
-// leaves no vertex array bound.
-void renderer_draw(uint32_t vao, int count);
+// blend.h - the blend state drawing uses, set as a mode that applies from
+// the call on.
+#ifndef BATCH2D_BLEND_H
+#define BATCH2D_BLEND_H
 
 // How a fragment of colour s and alpha sa is written over the colour d and
 // alpha da already there. The default's alpha, sa*sa + da*(1-sa), is not
@@ -28,7 +22,12 @@ typedef enum BlendMode {
 
 // Submits the batches that hold vertices (flush_pending), then sets the
 // blend functions of `mode`, so the mode applies to what is drawn from the
-// call on. Blending stays enabled; only the enumerators are accepted.
+// call on, and records it as the mode in force. Blending stays enabled;
+// only the enumerators are accepted. create_window sets BLEND_ALPHA
+// through this call.
 void set_blend_mode(BlendMode mode);
+// The mode the last set_blend_mode set (BLEND_ALPHA before any). Blend
+// functions the caller sets with GL directly are not seen here.
+BlendMode current_blend_mode(void);
 
 #endif

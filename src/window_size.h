@@ -1,0 +1,22 @@
+// Internal: the window sizes the library keeps from GLFW's size callbacks,
+// read by the camera and the viewport instead of a query to the window
+// system per call.
+#ifndef BATCH2D_WINDOW_SIZE_H
+#define BATCH2D_WINDOW_SIZE_H
+
+#include <batch2d/init.h>
+
+typedef struct WindowSize {
+    int width, height;                         // screen units: the camera's
+    int framebuffer_width, framebuffer_height; // pixels: the viewport's
+} WindowSize;
+
+// The sizes last recorded for a window create_window made; for any other
+// window, GLFW's answer now.
+WindowSize window_size(Window window);
+
+// While held, framebuffer_size_callback only records the new size and
+// leaves the viewport alone: a bound render target owns it.
+void hold_window_viewport(bool held);
+
+#endif
