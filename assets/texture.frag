@@ -8,7 +8,13 @@
 // since the library sets no uniform. The library uses as many slots as the
 // GL has texture image units, at most 32; the array has exactly that many
 // elements, so it also links on a GL with fewer than 32 units.
-const int SLOTS = min(gl_MaxTextureImageUnits, 32);
+// An effect (BATCH2D_EFFECT defined after the #version line) keeps the last
+// BATCH2D_EFFECT_TEXTURES units for its own textures, so it selects among
+// that many fewer slots.
+#ifndef BATCH2D_EFFECT_TEXTURES
+#define BATCH2D_EFFECT_TEXTURES 0
+#endif
+const int SLOTS = min(gl_MaxTextureImageUnits, 32) - BATCH2D_EFFECT_TEXTURES;
 layout(binding = 0) uniform sampler2D textures[SLOTS];
 
 in vec4 v_tint;
@@ -76,7 +82,10 @@ vec4 sample_slot(int slot, vec2 uv)
 #endif
 #endif
 
+// An effect's prelude follows this file and has its own main.
+#ifndef BATCH2D_EFFECT
 void main()
 {
     frag_color = sample_slot(v_slot, v_texcoord) * v_tint;
 }
+#endif

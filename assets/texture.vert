@@ -5,6 +5,12 @@ layout(location = 0) in vec3 Position;
 layout(location = 1) in vec4 Tint;
 layout(location = 2) in vec2 TexCoord;
 layout(location = 3) in float TexID;
+// An effect's batch (BATCH2D_EFFECT defined after the #version line) adds
+// the per-quad data, equal on all six vertices.
+#ifdef BATCH2D_EFFECT
+layout(location = 4) in vec4 Data;
+flat out vec4 v_data;
+#endif
 
 layout(std140, binding = 0) uniform CameraMatrices {
     mat4 view;
@@ -21,5 +27,8 @@ void main()
     v_tint = Tint;
     v_texcoord = TexCoord;
     v_slot = int(TexID);
+#ifdef BATCH2D_EFFECT
+    v_data = Data;
+#endif
     gl_Position = projection * view * vec4(Position, 1.0);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "always_assert.h"
+#include "effect_batch.h"
 #include <batch2d/quad.h>
 #include <batch2d/shaders.h>
 #include <batch2d/slibs.h>
@@ -35,6 +36,8 @@ void texture_flush_callback(RenderBatch* batch)
     const uint32_t taken = (uint32_t)batch_data->texture_index;
     for (uint32_t slot = 0; slot < taken; slot++)
         glBindTextureUnit(slot, batch_data->slot_textures[slot]);
+    if (batch_data->effect != NULL)
+        effect_submit(batch_data->effect);
     batch_data->texture_index = 0.0f;
     batch_data->last_slot = -1.0f;
 }
@@ -116,7 +119,10 @@ static float find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Tex
     while (slot < taken && batch_data->slot_textures[slot] != texture)
         slot++;
     if (slot == taken) {
-        if (batch_data->texture_index >= (float)max_textures) {
+        // An effect's extra textures take the last units.
+        const int slots =
+            max_textures - (batch_data->effect != NULL ? batch_data->effect->texture_count : 0);
+        if (batch_data->texture_index >= (float)slots) {
             flush_batch(batch);
             slot = 0;
         }
@@ -128,6 +134,40 @@ static float find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Tex
     batch_data->last_texture = texture;
     batch_data->last_slot = (float)slot;
     return (float)slot;
+}
+
+char* texture_room(RenderBatch* batch, Texture texture, uint32_t n, float* slot)
+{
+    TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
+    // At most one submission per call, and the slot is found after it: the
+    // vertex space is checked first (a submission empties the slots too),
+    // then find_slot submits only when the slots run out, leaving an empty
+    // batch, so the reserve never submits. Most quads repeat the texture of
+    // the one before and only compare it.
+    if (batch_needs_flush(batch, n))
+        flush_batch(batch);
+    float tex_id = batch_data->last_slot;
+    if (texture != batch_data->last_texture || tex_id < 0.0f)
+        tex_id = find_slot(batch, batch_data, texture);
+    *slot = tex_id;
+    return (char*)batch_reserve(batch, n);
+}
+
+void texture_put_vertex(const RenderBatch* batch, char* out, vec3 position, vec4 tint, vec2 uv,
+                        float slot)
+{
+    TextureQuadVertex* vertex = (TextureQuadVertex*)out;
+    vertex->Position = position;
+    vertex->Tint = tint;
+    vertex->TexCoord = uv;
+    vertex->TexID = slot;
+    if (((const TextureQuadBatchData*)batch->data)->effect != NULL)
+        ((EffectVertex*)out)->Data = effect_current_data;
+}
+
+RenderBatch* texture_target(void)
+{
+    return effect_current != NULL ? effect_current->batch : texture_quad_batch;
 }
 
 // One textured quad with the given texture coordinate per vertex: the path
@@ -147,24 +187,13 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
     // Beyond the sampler array a slot would name a unit the shader never reads.
     always_assert(max_textures <= MAX_TEXTURE_SLOTS &&
                   "max_textures exceeds the shader's 32 samplers");
-    // At most one submission per call, and the slot is found after it: the
-    // vertex space is checked first (a submission empties the slots too),
-    // then find_slot submits only when the slots run out, leaving an empty
-    // batch, so the reserve never submits. Most quads repeat the texture of
-    // the one before and only compare it.
-    if (batch_needs_flush(batch, 6))
-        flush_batch(batch);
-    float tex_id = batch_data->last_slot;
-    if (texture != batch_data->last_texture || tex_id < 0.0f)
-        tex_id = find_slot(batch, batch_data, texture);
-    char* out = (char*)batch_reserve(batch, 6);
-
+    always_assert((batch_data->effect == NULL || batch->vertex_size >= sizeof(EffectVertex)) &&
+                  "an effect's batch has vertices smaller than an EffectVertex");
+    float tex_id = 0.0f;
+    char* out = texture_room(batch, texture, 6, &tex_id);
     for (int i = 0; i < 6; i++) {
-        TextureQuadVertex* vertex = (TextureQuadVertex*)out;
-        vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
-        vertex->Tint = tint;
-        vertex->TexCoord = texcoords[i];
-        vertex->TexID = tex_id;
+        texture_put_vertex(batch, out, vec3Transform(quad_vertex_positions[i], transform), tint,
+                           texcoords[i], tex_id);
         out += batch->vertex_size;
     }
 }
@@ -178,7 +207,7 @@ void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
 {
     always_assert(texture_quad_batch != NULL &&
                   "texture_quad_batch is null, was setup_textures() called?");
-    batch_draw_texture(texture_quad_batch, id, transform, tint);
+    batch_draw_texture(texture_target(), id, transform, tint);
 }
 
 void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
@@ -222,9 +251,10 @@ void draw_texture_region_trans(Texture id, vec4 region, mat4 transform, vec4 tin
 {
     always_assert(texture_quad_batch != NULL &&
                   "texture_quad_batch is null, was setup_textures() called?");
+    RenderBatch* batch = texture_target();
     vec2 texcoords[6];
     region_texcoords(id, region, texcoords);
-    write_texture_quad(texture_quad_batch, id, transform, tint, texcoords);
+    write_texture_quad(batch, id, transform, tint, texcoords);
 }
 
 void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint)

@@ -13,6 +13,7 @@
     X(void, glAttachShader, GLuint, GLuint) \
     X(void, glBindBuffer, GLenum, GLuint) \
     X(void, glBindBufferBase, GLenum, GLuint, GLuint) \
+    X(void, glBindBufferRange, GLenum, GLuint, GLuint, GLintptr, GLsizeiptr) \
     X(void, glBindFramebuffer, GLenum, GLuint) \
     X(void, glBindTextureUnit, GLuint, GLuint) \
     X(void, glBindVertexArray, GLuint) \
@@ -32,10 +33,12 @@
     X(void, glCreateVertexArrays, GLsizei, GLuint*) \
     X(void, glDebugMessageCallback, GLDEBUGPROC, const void*) \
     X(void, glDebugMessageControl, GLenum, GLenum, GLenum, GLsizei, const GLuint*, GLboolean) \
+    X(void, glDeleteProgram, GLuint) \
     X(void, glDeleteShader, GLuint) \
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \
+    X(void, glGetActiveUniformBlockiv, GLuint, GLuint, GLenum, GLint*) \
     X(GLenum, glGetError) \
     X(void, glGetFloatv, GLenum, GLfloat*) \
     X(void, glGetIntegerv, GLenum, GLint*) \

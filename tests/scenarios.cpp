@@ -17,6 +17,7 @@
 #include <batch2d/batch.h>
 #include <batch2d/blend.h>
 #include <batch2d/camera.h>
+#include <batch2d/effect.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
 #include <batch2d/log.h>
@@ -497,6 +498,17 @@ void save_screenshot_file_limit(char** args)
     exit(0);
 }
 
+// An effect from PATH with UNIFORM_SIZE bytes of uniforms and COUNT extra
+// textures, in a window with textured quads set up; prints "created" after.
+void create_effect_here(char** args)
+{
+    quiet_window();
+    setup_textures();
+    create_effect(args[0], strtoull(args[1], NULL, 10), atoi(args[2]));
+    printf("created\n");
+    exit(0);
+}
+
 void set_texture_filter_before_window(char**) { set_texture_filter(1, TEXTURE_FILTER_NEAREST); }
 
 void renderer_draw_before_window(char**) { renderer_draw(1, 6); }
@@ -963,6 +975,7 @@ const Scenario scenarios[] = {
     {"load-image-bounded", 1, load_image_bounded},
     {"load-image-measured", 2, load_image_measured},
     {"setup-textures", 0, setup_textures_here},
+    {"create-effect", 3, create_effect_here},
     {"log-callback", 1, log_callback},
     {"draw-order-out-of-range", 0, draw_order_out_of_range},
     {"blend-mode-out-of-range", 0, blend_mode_out_of_range},

@@ -66,6 +66,10 @@ typedef struct TextureQuadBatchData {
     Texture last_texture;                     // texture of the last quad written
     float last_slot;                          // its slot; -1 after every submission
     uint32_t programs[2]; // draws submissions of slot 0 only ([0]) and of more ([1])
+    // The effect whose batch this is, or NULL: its vertices carry the
+    // per-quad data after the 40 bytes, and its extra textures take the
+    // last units, which its quads' slots leave free.
+    struct Effect* effect;
 } TextureQuadBatchData;
 
 // The batch of draw_texture and draw_texture_trans; NULL until setup_textures.

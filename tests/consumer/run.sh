@@ -28,13 +28,13 @@ own_names=(
   # the image decoder's C interface, the file utilities (slibs.h)
   'batch2d_*' 'sl_*'
   # the modules' names, by their noun
-  'batch_*' 'batches' 'camera_*' 'circle_*' 'font_*' 'pixel_store_*' 'quad_*' 'renderer_*'
+  'batch_*' 'batches' 'camera_*' 'circle_*' 'effect_*' 'font_*' 'pixel_store_*' 'quad_*' 'renderer_*'
   'make_texture_storage' 'max_texture_size'
   'text_*' 'texture_*'
   # the calls, by their verb
   'begin_*' 'box_*' 'compile_*' 'create_*' 'draw_*' 'enable_*' 'encode_*' 'end_*' 'flush'
   'flush_*' 'init_*' 'load_*' 'measure_*' 'present_*' 'process_*' 'rasterise_*' 'read_*'
-  'record_*' 'save_*' 'set_*' 'setup_*' 'update_*' 'upload_*' 'use_*'
+  'record_*' 'reload_*' 'save_*' 'set_*' 'setup_*' 'update_*' 'upload_*' 'use_*'
   # and the rest
   'bound_render_target' 'current_*' 'fatal' 'framebuffer_size_callback' 'gl_initialized'
   'hold_window_viewport' 'log_line' 'max_textures' 'message_callback' 'screen_to_world'
