@@ -62,8 +62,9 @@ void fragment_source(const sl_string& texture_frag, const sl_string& prelude, co
                      size_t file_size, int texture_count, bool plain, sl_string* out)
 {
     char defines[128];
-    snprintf(defines, sizeof defines, "#define BATCH2D_EFFECT\n#define BATCH2D_EFFECT_TEXTURES %d\n%s",
-             texture_count, plain ? "#define BATCH2D_TEXTURE_PLAIN\n" : "");
+    snprintf(defines, sizeof defines,
+             "#define BATCH2D_EFFECT\n#define BATCH2D_EFFECT_TEXTURES %d\n%s", texture_count,
+             plain ? "#define BATCH2D_TEXTURE_PLAIN\n" : "");
     with_defines(texture_frag, defines, out);
     append(out, "\n");
     append(out, prelude.data, prelude.size);
@@ -148,8 +149,9 @@ bool build_programs(const Effect* effect, const char* file, size_t file_size, bo
     const char* nul = file_size > 0 ? (const char*)memchr(file, '\0', file_size) : NULL;
     if (nul != NULL) {
         if (fatal_failure)
-            fatal(stdout, -1, "[Effect %s] Failed to compile: the file holds a NUL byte at offset %zu",
-                  path, (size_t)(nul - file));
+            fatal(stdout, -1,
+                  "[Effect %s] Failed to compile: the file holds a NUL byte at offset %zu", path,
+                  (size_t)(nul - file));
         log_line(stdout, "[Effect %s] Failed to compile: the file holds a NUL byte at offset %zu",
                  path, (size_t)(nul - file));
         return false;
@@ -174,9 +176,10 @@ bool build_programs(const Effect* effect, const char* file, size_t file_size, bo
         // Fragment first, as every primitive's programs are built.
         const uint32_t fragment =
             compile_stage(path, fragment_text.data, GL_FRAGMENT_SHADER, fatal_failure);
-        const uint32_t vertex = fragment == 0 ? 0
-                                              : compile_stage("assets/texture.vert", vertex_text.data,
-                                                              GL_VERTEX_SHADER, fatal_failure);
+        const uint32_t vertex = fragment == 0
+                                    ? 0
+                                    : compile_stage("assets/texture.vert", vertex_text.data,
+                                                    GL_VERTEX_SHADER, fatal_failure);
         if (fragment != 0 && vertex == 0)
             glDeleteShader(fragment);
         programs[p] = vertex == 0 ? 0 : link_stages(vertex, fragment, path, fatal_failure);

@@ -3,10 +3,12 @@
 #include <batch2d/textures.h>
 
 #include <glad/gl.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "always_assert.h"
 #include "gl_loaded.h"
@@ -127,6 +129,50 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
     }
 }
 
+// The modification time and size of a texture's file at its last read,
+// per texture and path, so reload_texture reads a file only once it changed.
+typedef struct TextureStamp {
+    Texture texture;
+    char* path;
+    int64_t mtime_ns; // -1 with size -1 when the file could not be stat'ed
+    int64_t size;
+} TextureStamp;
+
+typedef struct TextureStamps {
+    TextureStamp* data;
+    size_t size;
+    size_t capacity;
+} TextureStamps;
+
+static TextureStamps texture_stamps = {NULL, 0, 0};
+
+// Stamps the file as read now for this texture; true when that differs
+// from the stamp of its last read (or there was none).
+static bool stamp_texture_file(Texture texture, const char* path)
+{
+    struct stat st;
+    int64_t mtime_ns = -1;
+    int64_t size = -1;
+    if (stat(path, &st) == 0) {
+        mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + (int64_t)st.st_mtim.tv_nsec;
+        size = (int64_t)st.st_size;
+    }
+    for (size_t i = 0; i < texture_stamps.size; i++) {
+        TextureStamp* stamp = &texture_stamps.data[i];
+        if (stamp->texture != texture || strcmp(stamp->path, path) != 0)
+            continue;
+        const bool changed = stamp->mtime_ns != mtime_ns || stamp->size != size;
+        stamp->mtime_ns = mtime_ns;
+        stamp->size = size;
+        return changed;
+    }
+    const size_t length = strlen(path) + 1;
+    char* copy = (char*)sl_calloc(length, 1);
+    memcpy(copy, path, length);
+    sl_append(&texture_stamps, TextureStamp{texture, copy, mtime_ns, size});
+    return true;
+}
+
 Texture load_texture(const char* path)
 {
     assert_gl_loaded();
@@ -139,7 +185,46 @@ Texture load_texture(const char* path)
         sl_read_file_bytes(path, BATCH2D_IMAGE_BUDGET, BATCH2D_IMAGE_TOO_LARGE, &size, &reason);
     texture_from_bytes(name, bytes, size, path, reason);
     free(bytes);
+    stamp_texture_file(name, path);
     return name;
+}
+
+bool reload_texture(Texture texture, const char* path)
+{
+    always_assert(path != NULL && "path is null");
+    assert_gl_loaded();
+    if (!stamp_texture_file(texture, path))
+        return false;
+    const char* reason = NULL;
+    size_t size = 0;
+    unsigned char* bytes =
+        sl_read_file_bytes(path, BATCH2D_IMAGE_BUDGET, BATCH2D_IMAGE_TOO_LARGE, &size, &reason);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = NULL;
+    if (bytes != NULL)
+        pixels = batch2d_decode_image(bytes, size, &width, &height, &channels, &reason);
+    free(bytes);
+    if (pixels == NULL) {
+        log_line(stdout, "[Texture %d, %s] Not reloaded, the old texels stay: %s", (int)texture,
+                 path, reason);
+        return false;
+    }
+    const vec2 held = texture_size(texture);
+    if ((float)width != held.x || (float)height != held.y) {
+        batch2d_free_image(pixels);
+        log_line(stdout,
+                 "[Texture %d, %s] Not reloaded, the old texels stay: the image is %dx%d, the "
+                 "texture %dx%d",
+                 (int)texture, path, width, height, (int)held.x, (int)held.y);
+        return false;
+    }
+    upload_rgba(texture, width, height, pixels);
+    batch2d_free_image(pixels);
+    log_line(stdout, "[Texture %d, %s] Reloaded (%dx%d, %d channels)", (int)texture, path, width,
+             height, channels);
+    return true;
 }
 
 Texture load_texture_from_memory(const unsigned char* bytes, size_t size, const char* label)

@@ -47,20 +47,20 @@ typedef struct EffectVertex {
 // All fields are the library's; read them, change them only through the
 // calls below.
 typedef struct Effect {
-    RenderBatch* batch;          // this effect's textured batch (56-byte vertices)
-    uint32_t programs[2];        // plain sampler ([0]) and selecting ([1])
-    char* path;                  // the effect's file, as given
-    size_t uniform_size;         // bytes of the uniform block at binding 1; 0 for none
-    int texture_count;           // extra textures, 0 to EFFECT_MAX_TEXTURES
+    RenderBatch* batch;                    // this effect's textured batch (56-byte vertices)
+    uint32_t programs[2];                  // plain sampler ([0]) and selecting ([1])
+    char* path;                            // the effect's file, as given
+    size_t uniform_size;                   // bytes of the uniform block at binding 1; 0 for none
+    int texture_count;                     // extra textures, 0 to EFFECT_MAX_TEXTURES
     Texture textures[EFFECT_MAX_TEXTURES]; // extra texture i, 0 until set
-    unsigned char* uniforms;     // the values quads drawn from now on get
-    uint32_t uniform_buffer;     // GL buffer of slice_count aligned slices
-    size_t slice_stride;         // bytes from one slice to the next
-    uint32_t slice_count;        // slices in uniform_buffer
-    uint32_t slice;              // the slice holding `uniforms` once uploaded
-    bool uniforms_uploaded;      // false when `uniforms` changed since the last upload
-    int64_t file_mtime_ns;       // the file's modification time at the last read
-    int64_t file_size;           // and its size
+    unsigned char* uniforms;               // the values quads drawn from now on get
+    uint32_t uniform_buffer;               // GL buffer of slice_count aligned slices
+    size_t slice_stride;                   // bytes from one slice to the next
+    uint32_t slice_count;                  // slices in uniform_buffer
+    uint32_t slice;                        // the slice holding `uniforms` once uploaded
+    bool uniforms_uploaded;                // false when `uniforms` changed since the last upload
+    int64_t file_mtime_ns;                 // the file's modification time at the last read
+    int64_t file_size;                     // and its size
 } Effect;
 
 // Reads, assembles and builds both programs from fragment_path, checks the

@@ -90,6 +90,15 @@ typedef enum TextureFilter {
 Texture load_texture(const char* path);
 // The same from an encoded image in memory; label stands where the path does.
 Texture load_texture_from_memory(const unsigned char* bytes, size_t size, const char* label);
+// Decodes the file at path into the same texture (every holder sees the new
+// image), with load_texture's budgets and reasons, when the file's
+// modification time or size differs from its last read for this texture
+// (one stat per call; load_texture's read counts): true once the new texels
+// are in. An image of another size, or one that cannot be decoded, keeps the
+// old texels, prints one line why and returns false; so does an unchanged
+// file, silently. Quads already drawn and not yet submitted show the new
+// texels too.
+bool reload_texture(Texture texture, const char* path);
 // Width and height in texels (2x2 for the fallback), ready to pass as a size.
 // A texture made elsewhere with GL is asked for its level 0 once and kept
 // (so re-specifying its storage later is not seen); (0, 0) for a name that
