@@ -45,7 +45,10 @@ class Effects : public View
     }
 
     // Submissions of the effect's batch in the frame flush() just ended.
-    static uint32_t submissions(const Effect* effect) { return effect->batch->last_frame.draw_calls; }
+    static uint32_t submissions(const Effect* effect)
+    {
+        return effect->batch->last_frame.draw_calls;
+    }
 
     TempDir dir;
 };
@@ -54,8 +57,8 @@ class Effects : public View
 // within the file system's time resolution still counts as a change.
 void touch_later(const std::string& path, int seconds)
 {
-    std::filesystem::last_write_time(
-        path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                               std::chrono::seconds(seconds));
 }
 
 // --- what the effect receives --------------------------------------------------
@@ -110,7 +113,8 @@ TEST_F(Effects, EachProgramGivesTheTexelDataSampleAndExtraTextures)
             EXPECT_EQ(c.effect->batch->shader, c.effect->programs[selecting ? 1 : 0]);
             flush();
             EXPECT_EQ(submissions(c.effect), 1u);
-            EXPECT_TRUE(near_rgb(read_pixel(375, 300), c.left, 1)) << rgba_text(read_pixel(375, 300));
+            EXPECT_TRUE(near_rgb(read_pixel(375, 300), c.left, 1))
+                << rgba_text(read_pixel(375, 300));
             EXPECT_TRUE(near_rgb(read_pixel(425, 300), c.right, 1))
                 << rgba_text(read_pixel(425, 300));
         }
@@ -266,7 +270,8 @@ TEST_F(Effects, ExtraTexturesTakeSlotsFromTheQuads)
     set_effect_texture(effect, 1, gl_texture(1, 1, {Rgba{0, 0, 80, 255}}));
     std::vector<Texture> textures;
     for (int i = 0; i < 31; i++)
-        textures.push_back(gl_texture(1, 1, {Rgba{(uint8_t)(8 * i), (uint8_t)(250 - 8 * i), 0, 255}}));
+        textures.push_back(
+            gl_texture(1, 1, {Rgba{(uint8_t)(8 * i), (uint8_t)(250 - 8 * i), 0, 255}}));
     use_effect(effect);
     for (int i = 0; i < 31; i++)
         draw_texture(textures[(size_t)i], vec2{12.0f + 25.0f * (float)i, 300.0f},
@@ -299,17 +304,20 @@ TEST(EffectFiles, EachBadFileEndsTheProcessWithItsLine)
         bool on_stderr;
     } cases[] = {
         {mismatch, "32", 255,
-         "[Effect " + mismatch + "] The uniform block at binding 1 holds 16 bytes, uniform_size is 32",
+         "[Effect " + mismatch +
+             "] The uniform block at binding 1 holds 16 bytes, uniform_size is 32",
          false},
         {mismatch, "0", 255,
-         "[Effect " + mismatch + "] The uniform block at binding 1 holds 16 bytes, uniform_size is 0",
+         "[Effect " + mismatch +
+             "] The uniform block at binding 1 holds 16 bytes, uniform_size is 0",
          false},
         {broken, "0", 255, "0:7(", false},
         {missing, "0", 1, "Error: could not open file " + missing, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + c.uniform_size);
-        const ProcessResult r = run_process({SCENARIO_PATH, "create-effect", c.path, c.uniform_size, "0"});
+        const ProcessResult r =
+            run_process({SCENARIO_PATH, "create-effect", c.path, c.uniform_size, "0"});
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE((c.on_stderr ? r.err : r.out).find(c.line), std::string::npos) << r.out << r.err;
         EXPECT_EQ(r.out.find("created"), std::string::npos);
@@ -400,7 +408,8 @@ Png solid_png(int width, int height, Rgba colour)
 
 TEST_F(Effects, ReloadTextureKeepsTheNameAndRefusesAnotherSize)
 {
-    const std::string path = dir.write("image.png", encode_png(solid_png(2, 2, Rgba{200, 0, 0, 255})));
+    const std::string path =
+        dir.write("image.png", encode_png(solid_png(2, 2, Rgba{200, 0, 0, 255})));
     Texture texture = 0;
     capture_stdout([&] { texture = load_texture(path.c_str()); });
     auto texels = [&] { return read_texture(texture).pixels; };
