@@ -12,6 +12,7 @@
 #include "gl_loaded.h"
 #include "log.h"
 #include "image_decode.h"
+#include "image_load.h"
 #include "pixel_store.h"
 #include <batch2d/slibs.h>
 #include "texture_sizes.h"
@@ -94,13 +95,6 @@ static void upload_rgba(GLuint name, int width, int height, const unsigned char*
 static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t size,
                                const char* label, const char* reason)
 {
-    // 2x2 opaque black and magenta, black at the top-left texel.
-    // clang-format off
-    unsigned char default_texture[16] = {
-        0,   0, 0,   255,   255, 0, 255, 255,
-        255, 0, 255, 255,   0,   0, 0,   255,
-    };
-    // clang-format on
     int width = 2;
     int height = 2;
     int channels = 0;
@@ -141,8 +135,8 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
                  label, width, height, channels);
     } else {
         set_parameters(name, GL_NEAREST);
-        allocate_storage(name, 2, 2);
-        upload_rgba(name, 2, 2, default_texture);
+        allocate_storage(name, FALLBACK_IMAGE_SIDE, FALLBACK_IMAGE_SIDE);
+        upload_rgba(name, FALLBACK_IMAGE_SIDE, FALLBACK_IMAGE_SIDE, fallback_image_texels);
         log_line(stdout, "[Texture %d, %s] Failed to load image data: %s", (int)name, label,
                  reason);
     }
@@ -155,9 +149,7 @@ Texture load_texture(const char* path)
     glCreateTextures(GL_TEXTURE_2D, 1, &name);
     const char* reason = NULL;
     size_t size = 0;
-    // A file whose bytes alone would pass the decoding budget is not read.
-    unsigned char* bytes =
-        sl_read_file_bytes(path, BATCH2D_IMAGE_BUDGET, BATCH2D_IMAGE_TOO_LARGE, &size, &reason);
+    unsigned char* bytes = read_image_file(path, &size, &reason);
     texture_from_bytes(name, bytes, size, path, reason);
     free(bytes);
     return name;
