@@ -399,7 +399,14 @@ TEST_F(FontFiles, KernTableInflatedFromAWoffIsCopiedWithinTheBudget)
         const std::string line = "[Font " + std::to_string(number_after(r.out, "[Font ")) + ", " +
                                  path + "] " + c.result;
         EXPECT_EQ(lines[0].substr(0, line.size()), line);
-        // The reader's copy is 2 MiB at most: the slack is for the noise.
-        EXPECT_LT(number_after(r.out, "peak resident: "), unread_kb + 16 * 1024) << "kB";
+        // The reader's copy is 2 MiB at most: the slack is for the noise,
+        // wider under AddressSanitizer, whose quarantine keeps freed blocks
+        // resident for a while. A whole copy would add 240 MiB either way.
+#ifdef __SANITIZE_ADDRESS__
+        const int slack_kb = 64 * 1024;
+#else
+        const int slack_kb = 16 * 1024;
+#endif
+        EXPECT_LT(number_after(r.out, "peak resident: "), unread_kb + slack_kb) << "kB";
     }
 }

@@ -35,6 +35,7 @@
     X(void, glDebugMessageControl, GLenum, GLenum, GLenum, GLsizei, const GLuint*, GLboolean) \
     X(void, glDeleteProgram, GLuint) \
     X(void, glDeleteShader, GLuint) \
+    X(void, glDeleteTextures, GLsizei, const GLuint*) \
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \

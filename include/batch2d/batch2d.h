@@ -17,6 +17,7 @@
 #include <batch2d/textures.h>
 #include <batch2d/effect.h>
 #include <batch2d/geometry.h>
+#include <batch2d/atlas.h>
 #include <batch2d/font.h>
 #include <batch2d/text.h>
 #include <batch2d/shapes.h>

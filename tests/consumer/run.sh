@@ -28,8 +28,9 @@ own_names=(
   # the image decoder's C interface, the file utilities (slibs.h)
   'batch2d_*' 'sl_*'
   # the modules' names, by their noun
-  'batch_*' 'batches' 'camera_*' 'circle_*' 'effect_*' 'font_*' 'pixel_store_*' 'quad_*' 'renderer_*'
-  'make_texture_storage' 'max_texture_size'
+  'batch_*' 'batches' 'camera_*' 'circle_*' 'effect_*' 'font_*' 'pixel_store_*' 'quad_*'
+  'renderer_*' 'make_texture_storage' 'max_texture_size' 'atlas_*' 'decode_*'
+  'fallback_image_texels'
   'text_*' 'texture_*'
   # the calls, by their verb
   'begin_*' 'box_*' 'compile_*' 'create_*' 'draw_*' 'enable_*' 'encode_*' 'end_*' 'flush'
