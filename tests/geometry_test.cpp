@@ -75,10 +75,9 @@ TEST_F(Geometry, TwoTrianglesMatchTheRegionQuad)
         glClear(GL_COLOR_BUFFER_BIT);
         set_texture_filter(texture, c.filter);
         draw_texture_region(texture, c.region, vec2{200.0f, 300.0f}, vec2{120.0f, 88.0f}, c.tint);
-        const RectMesh m = rect_mesh(540.0f, 256.0f, 660.0f, 344.0f,
-                                     vec4{c.region.x, c.region.y, c.region.x + c.region.z,
-                                          c.region.y + c.region.w},
-                                     c.tint);
+        const RectMesh m = rect_mesh(
+            540.0f, 256.0f, 660.0f, 344.0f,
+            vec4{c.region.x, c.region.y, c.region.x + c.region.z, c.region.y + c.region.w}, c.tint);
         draw_geometry(texture, m.v, 4, m.indices, 6);
         flush();
         EXPECT_EQ(texture_quad_batch->last_frame.draw_calls, 1u) << "one submission for both";
@@ -133,8 +132,7 @@ TEST_F(Geometry, BadTrianglesDrawNothingOfThemselves)
             // A point well inside the triangle's lower-left half.
             const Rgba got = read_pixel(125 + 200 * t, 175);
             const Rgba want = c.drawn[(size_t)t] ? Rgba{255, 255, 255, 255} : kBlack;
-            EXPECT_EQ(got, want)
-                << "triangle " << t << ": " << rgba_text(got);
+            EXPECT_EQ(got, want) << "triangle " << t << ": " << rgba_text(got);
         }
     }
 }
@@ -168,7 +166,8 @@ TEST_F(Geometry, LargeMeshesSplitBetweenWholeTriangles)
         EXPECT_EQ(batch->vertex_count % 3, 0u);
         flush();
         EXPECT_EQ(batch->last_frame.total_verts, (uint32_t)valid * 3);
-        EXPECT_EQ(batch->last_frame.draw_calls, (uint32_t)(valid * 3 / (batch->max_vertices - 1) + 1));
+        EXPECT_EQ(batch->last_frame.draw_calls,
+                  (uint32_t)(valid * 3 / (batch->max_vertices - 1) + 1));
         // The left edge of triangle t lies at x = 2t: a broken one leaves its column black.
         EXPECT_EQ(read_pixel(0, 80), (Rgba{255, 255, 255, 255}));
         EXPECT_EQ(read_pixel(6, 80), kBlack) << "triangle 3 is broken";
