@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "always_assert.h"
+#include "camera_uploaded.h"
 #include <batch2d/batch.h>
 #include "gl_loaded.h"
 #include "render_target_bound.h"
@@ -72,6 +74,25 @@ static void drawing_area(Window window, int* width, int* height)
     *height = size.height;
 }
 
+// The matrices last uploaded into a camera-sized uniform buffer.
+static CameraMatrices uploaded_matrices;
+static bool matrices_uploaded = false;
+
+static void keep_uploaded_matrices(const void* data, size_t size)
+{
+    if (size != sizeof(CameraMatrices))
+        return;
+    memcpy(&uploaded_matrices, data, sizeof(CameraMatrices));
+    matrices_uploaded = true;
+}
+
+bool current_camera_matrices(CameraMatrices* out)
+{
+    if (matrices_uploaded)
+        *out = uploaded_matrices;
+    return matrices_uploaded;
+}
+
 Camera* create_camera(vec2 pos)
 {
     Camera* camera = (Camera*)sl_calloc(1, sizeof(Camera));
@@ -82,6 +103,7 @@ Camera* create_camera(vec2 pos)
     camera->rotation = 0.0f;
     sl_append(&pending_matrices, camera->m);
     set_uniform_upload_check(matrices_never_updated);
+    set_uniform_upload_observer(keep_uploaded_matrices);
     return camera;
 }
 

@@ -70,6 +70,21 @@ WindowSize window_size(Window window)
 
 void hold_window_viewport(bool held) { viewport_held = held; }
 
+static int viewport_width = 0;
+static int viewport_height = 0;
+
+void record_viewport(int width, int height)
+{
+    viewport_width = width;
+    viewport_height = height;
+}
+
+void current_viewport(int* width, int* height)
+{
+    *width = viewport_width;
+    *height = viewport_height;
+}
+
 void window_size_callback(Window window, int width, int height)
 {
     KeptSize* kept = kept_size(window);
@@ -87,8 +102,10 @@ void framebuffer_size_callback(Window window, int width, int height)
         kept->size.framebuffer_width = width;
         kept->size.framebuffer_height = height;
     }
-    if (!viewport_held)
+    if (!viewport_held) {
         glViewport(0, 0, width, height);
+        record_viewport(width, height);
+    }
 }
 
 // The buffers set_window_buffers asked for; GLFW's defaults until it is called.
@@ -161,6 +178,7 @@ Window create_window(int width, int height, const char* title)
     const WindowSize size = query_window_size(window);
     keep_size(window, size);
     glViewport(0, 0, size.framebuffer_width, size.framebuffer_height);
+    record_viewport(size.framebuffer_width, size.framebuffer_height);
     glEnable(GL_BLEND);
     set_blend_mode(BLEND_ALPHA);
     return window;

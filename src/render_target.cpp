@@ -117,6 +117,7 @@ void begin_render_target(RenderTarget* target)
     glGetIntegerv(GL_CLIP_DEPTH_MODE, &saved_clip_depth);
     glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
     glViewport(0, 0, target->width, target->height);
+    record_viewport(target->width, target->height);
     // A window resize from now on leaves this viewport alone.
     hold_window_viewport(true);
     // The orthographic camera's top row lands in the texture's row 0.
@@ -136,6 +137,7 @@ void end_render_target(void)
     hold_window_viewport(false);
     const WindowSize size = window_size(glfwGetCurrentContext());
     glViewport(0, 0, size.framebuffer_width, size.framebuffer_height);
+    record_viewport(size.framebuffer_width, size.framebuffer_height);
     bound_target = NULL;
 }
 

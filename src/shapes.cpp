@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "always_assert.h"
+#include "camera_uploaded.h"
+#include "window_size.h"
 #include <batch2d/batch.h>
 #include <batch2d/quad.h>
 
@@ -186,11 +188,59 @@ int capped_segments(int segments)
     return segments > SHAPE_MAX_SEGMENTS ? SHAPE_MAX_SEGMENTS : segments;
 }
 
+// The world thickness of a line one framebuffer pixel wide near `at`: from
+// the camera matrices the shaders read and the viewport, the area one world
+// unit square covers in pixels there, whose square root is the pixels per
+// unit. Exact for views that scale both axes alike (the orthographic camera
+// at any zoom and rotation, into the window or a render target); for a
+// perspective view it holds at `at`. One unit per pixel before any camera
+// upload; 0 (nothing drawn) when the view squeezes the world flat.
+float hairline_thickness(vec2 at)
+{
+    CameraMatrices m;
+    int width = 0;
+    int height = 0;
+    current_viewport(&width, &height);
+    if (!current_camera_matrices(&m) || width <= 0 || height <= 0)
+        return 1.0f;
+    // The matrices as the shaders read them: 16 floats, column by column.
+    const float* view = (const float*)&m.view;
+    const float* projection = (const float*)&m.projection;
+    float a[16]; // projection * view
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; k++)
+                sum += projection[k * 4 + r] * view[c * 4 + k];
+            a[c * 4 + r] = sum;
+        }
+    float clip[4];
+    for (int r = 0; r < 4; r++)
+        clip[r] = a[0 * 4 + r] * at.x + a[1 * 4 + r] * at.y + a[3 * 4 + r];
+    if (!(clip[3] != 0.0f))
+        return 0.0f;
+    // Pixels moved per world unit along x and y (the derivative of the
+    // division by w included), each viewport axis spanning 2 in NDC.
+    float j[2][2];
+    for (int axis = 0; axis < 2; axis++) {
+        const float half = (axis == 0 ? (float)width : (float)height) * 0.5f;
+        const float ndc = clip[axis] / clip[3];
+        for (int c = 0; c < 2; c++)
+            j[axis][c] = half * (a[c * 4 + axis] - ndc * a[c * 4 + 3]) / clip[3];
+    }
+    const double area = fabs((double)j[0][0] * j[1][1] - (double)j[0][1] * j[1][0]);
+    if (!(area > 0.0) || !std::isfinite(area))
+        return 0.0f;
+    return (float)(1.0 / sqrt(area));
+}
+
 } // namespace
 
 void draw_line(vec2 a, vec2 b, float thickness, vec4 color)
 {
     TriangleWriter w = begin_shape(2, color);
+    if (thickness == 0.0f && finite2(a))
+        thickness = hairline_thickness(a);
     if (!finite2(a) || !finite2(b) || !std::isfinite(thickness) || !(thickness > 0.0f) ||
         same_point(a, b))
         return;
@@ -203,6 +253,8 @@ void draw_line(vec2 a, vec2 b, float thickness, vec4 color)
 void draw_polyline(const vec2* points, int count, float thickness, vec4 color, bool closed)
 {
     always_assert(quad_batch != NULL && "quad_batch is null, was setup_quads() called?");
+    if (points != NULL && count > 0 && thickness == 0.0f && finite2(points[0]))
+        thickness = hairline_thickness(points[0]);
     if (points == NULL || count < 2 || !std::isfinite(thickness) || !(thickness > 0.0f))
         return;
     for (int i = 0; i < count; i++)
@@ -249,6 +301,8 @@ void draw_polyline(const vec2* points, int count, float thickness, vec4 color, b
 void draw_rect_outline(vec2 pos, vec2 size, float thickness, vec4 color)
 {
     TriangleWriter w = begin_shape(8, color);
+    if (thickness == 0.0f && finite2(pos))
+        thickness = hairline_thickness(pos);
     if (!finite2(pos) || !finite2(size) || !std::isfinite(thickness) || !(size.x > 0.0f) ||
         !(size.y > 0.0f) || !(thickness > 0.0f))
         return;

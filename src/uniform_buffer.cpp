@@ -12,6 +12,10 @@ static NeverUpdatedCheck never_updated_check = NULL;
 
 void set_uniform_upload_check(NeverUpdatedCheck check) { never_updated_check = check; }
 
+static UploadObserver upload_observer = NULL;
+
+void set_uniform_upload_observer(UploadObserver observer) { upload_observer = observer; }
+
 // Asks the installed check, if there is one.
 static bool camera_never_updated(const void* data)
 {
@@ -34,4 +38,6 @@ void set_uniform_data(UniformBuffer* buffer, void* data)
     always_assert(!camera_never_updated(data) &&
                   "data is a camera's matrices before any update, was update_camera() called?");
     glNamedBufferSubData(buffer->ubo, 0, (GLsizeiptr)buffer->size, data);
+    if (upload_observer != NULL)
+        upload_observer(data, buffer->size);
 }

@@ -6,10 +6,19 @@
 #ifndef BATCH2D_UNIFORM_UPLOAD_CHECK_H
 #define BATCH2D_UNIFORM_UPLOAD_CHECK_H
 
+#include <stddef.h>
+
 // True when `data` is a camera's matrices that no update has reached.
 typedef bool (*NeverUpdatedCheck)(const void* data);
 
 // Installs the check; NULL removes it.
 void set_uniform_upload_check(NeverUpdatedCheck check);
+
+// Told of every upload once it is made: the camera keeps the last matrices
+// uploaded, which hairlines measure the framebuffer's pixels with.
+typedef void (*UploadObserver)(const void* data, size_t size);
+
+// Installs the observer; NULL removes it.
+void set_uniform_upload_observer(UploadObserver observer);
 
 #endif

@@ -19,4 +19,10 @@ WindowSize window_size(Window window);
 // leaves the viewport alone: a bound render target owns it.
 void hold_window_viewport(bool held);
 
+// The viewport's size in framebuffer pixels as the library last set it (the
+// window's framebuffer, or a bound render target); 0 x 0 before any window.
+// Every glViewport of the library records it.
+void record_viewport(int width, int height);
+void current_viewport(int* width, int* height);
+
 #endif

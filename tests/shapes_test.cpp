@@ -352,6 +352,96 @@ TEST_F(ShapeScene, ShapeLargerThanTheBatchIsSplitAndStaysWhole)
     }
 }
 
+// Lines of thickness 0 are one framebuffer pixel wide at every zoom and
+// rotation of the camera, and in a render target; a line of thickness 2
+// widens with the zoom. Each case crosses its lines with a row or column of
+// pixels and counts the lit ones in each crossing.
+TEST_F(ShapeScene, HairlinesStayOnePixelWideAtAnyZoom)
+{
+    const vec2 square[] = {{350, 250}, {450, 250}, {450, 350}, {350, 350}};
+    struct Case {
+        const char* name;
+        float zoom, rotation, thickness;
+        std::function<void()> draw;
+        bool vertical_scan; // count along the column x = 400, else the row y = 300
+        int crossings;      // lines the scan crosses
+        int width;          // lit pixels in each crossing
+    } cases[] = {
+        {"line at zoom 1", 1.0f, 0.0f, 0.0f,
+         [] {
+             draw_line(vec2{300, 280}, vec2{500, 280}, 0.0f, kWhite);
+         },
+         true, 1, 1},
+        {"line at zoom 4", 4.0f, 0.0f, 0.0f,
+         [] {
+             draw_line(vec2{300, 290}, vec2{500, 290}, 0.0f, kWhite);
+         },
+         true, 1, 1},
+        {"line at zoom 0.25", 0.25f, 0.0f, 0.0f,
+         [] {
+             draw_line(vec2{0, 100}, vec2{800, 100}, 0.0f, kWhite);
+         },
+         true, 1, 1},
+        {"turned a quarter at zoom 3", 3.0f, 1.5707964f, 0.0f,
+         [] {
+             draw_line(vec2{300, 290}, vec2{500, 290}, 0.0f, kWhite);
+         },
+         false, 1, 1},
+        {"thickness 2 at zoom 4", 4.0f, 0.0f, 2.0f,
+         [] {
+             draw_line(vec2{300, 290}, vec2{500, 290}, 2.0f, kWhite);
+         },
+         true, 1, 8},
+        {"closed polyline at zoom 5", 5.0f, 0.0f, 0.0f,
+         [&] { draw_polyline(square, 4, 0.0f, kWhite, true); }, true, 2, 1},
+        {"polyline at zoom 5 across", 5.0f, 0.0f, 0.0f,
+         [] {
+             const vec2 v[] = {{380, 200}, {380, 400}, {420, 400}, {420, 200}};
+             draw_polyline(v, 4, 0.0f, kWhite, false);
+         },
+         false, 2, 1},
+        {"rectangle outline at zoom 2", 2.0f, 0.0f, 0.0f,
+         [] {
+             draw_rect_outline(vec2{400, 300}, vec2{100, 80}, 0.0f, kWhite);
+         },
+         true, 2, 1},
+        {"rectangle outline at zoom 0.5", 0.5f, 0.0f, 0.0f,
+         [] {
+             draw_rect_outline(vec2{400, 300}, vec2{300, 200}, 0.0f, kWhite);
+         },
+         false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        camera->zoom = c.zoom;
+        camera->rotation = c.rotation;
+        use_camera(camera, window, buffer);
+        c.draw();
+        const std::vector<uint8_t> red = red_after_flush();
+        std::vector<int> runs; // lengths of the lit runs along the scan
+        int run = 0;
+        const int n = c.vertical_scan ? kHeight : kWidth;
+        for (int i = 0; i <= n; i++) {
+            const bool lit =
+                i < n &&
+                red[c.vertical_scan ? (size_t)i * kWidth + 400 : 300 * kWidth + (size_t)i] > 0;
+            if (lit) {
+                run++;
+            } else if (run > 0) {
+                runs.push_back(run);
+                run = 0;
+            }
+        }
+        EXPECT_EQ(runs.size(), (size_t)c.crossings);
+        for (int r : runs)
+            EXPECT_EQ(r, c.width);
+    }
+    camera->zoom = 1.0f;
+    camera->rotation = 0.0f;
+    use_camera(camera, window, buffer);
+}
+
 // Degenerate shapes write no vertex; counts beyond the cap are capped.
 TEST_F(ShapeScene, DegenerateInputDrawsNothing)
 {
@@ -367,10 +457,6 @@ TEST_F(ShapeScene, DegenerateInputDrawsNothing)
         std::function<void()> draw;
     } cases[] = {
         {"zero-length line", [&] { draw_line(p, p, 3.0f, kWhite); }},
-        {"line of zero thickness",
-         [&] {
-             draw_line(p, vec2{200, 200}, 0.0f, kWhite);
-         }},
         {"line of negative thickness",
          [&] {
              draw_line(p, vec2{200, 200}, -2.0f, kWhite);

@@ -11,8 +11,17 @@
 // shape has the same alpha everywhere.
 //
 // Degenerate input draws nothing: a non-finite coordinate, thickness or
-// radius, a thickness or radius <= 0, a zero-length line, fewer points than
-// the shape needs, a ring whose inner radius is not below its outer one.
+// radius, a thickness < 0 or radius <= 0, a zero-length line, fewer points
+// than the shape needs, a ring whose inner radius is not below its outer one.
+//
+// Hairlines: draw_line, draw_polyline and draw_rect_outline with thickness
+// 0 draw lines one framebuffer pixel wide whatever the camera's zoom and
+// rotation, for debug boxes and rays that must not thicken as the view
+// zooms. The width comes from the camera matrices last uploaded and the
+// viewport the library set (the window's framebuffer or the bound render
+// target), near the shape's first point: exact for the orthographic camera,
+// true at that point for a perspective one. Before any camera upload one
+// world unit counts as one pixel.
 //
 // Circles and rings: with the orthographic camera one unit is one pixel, and
 // a circle of radius r drawn with n segments is an inscribed polygon whose
