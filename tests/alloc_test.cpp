@@ -28,6 +28,8 @@
 
 #include <batch2d/batch.h>
 #include <batch2d/camera.h>
+#include <batch2d/effect.h>
+#include <batch2d/geometry.h>
 #include "gl_trace.h"
 #include <batch2d/quad.h>
 #include <batch2d/render_target.h>
@@ -311,6 +313,93 @@ TEST(FrameAllocations, FramesAfterWarmUpAllocateNothing)
     // the window's size from GLFW's callbacks.
     EXPECT_EQ(window_system_queries, 0);
     EXPECT_EQ(window_system_allocations, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The same scene's textured quads under an effect with uniforms that change
+// every frame (a submission each), an extra texture and per-quad data, with
+// textured and coloured geometry, a nine-slice panel, hairlines and the
+// per-frame reload checks of an unchanged effect and texture: the library
+// allocates nothing.
+TEST(FrameAllocations, FramesWithAnEffectAllocateNothing)
+{
+    Scene scene;
+    scene.window = test_window();
+    trace_install_wrappers();
+    TempDir dir;
+    const std::string path = dir.write("pulse.frag", R"(layout(std140, binding = 1) uniform Pulse {
+    vec4 time;
+};
+vec4 effect(vec4 texel, vec4 tint, vec2 uv, vec4 data)
+{
+    vec4 noise = texture(effect_texture0, uv);
+    return mix(texel * tint, vec4(1.0), data.x * noise.r * fract(time.x));
+}
+)");
+    Effect* effect = nullptr;
+    capture_stdout([&] {
+        setup_textures();
+        setup_quads();
+        for (Texture& t : scene.textures)
+            t = load_texture("assets/cat.png");
+        effect = create_effect(path.c_str(), 16, 1);
+    });
+    set_effect_texture(effect, 0, scene.textures[1]);
+    scene.camera = create_camera(vec2{0.0f, 0.0f});
+    scene.buffer = create_uniform_buffer(sizeof(CameraMatrices));
+    GeometryVertex trail[64];
+    for (int i = 0; i < 64; i++)
+        trail[i] = GeometryVertex{{20.0f + 10.0f * (float)(i / 2), 300.0f + 20.0f * (float)(i % 2)},
+                                  {(float)(i / 2) * 4.0f, (float)(i % 2) * 64.0f},
+                                  {1.0f, 1.0f, 1.0f, (float)i / 64.0f}};
+    int strip[186];
+    for (int t = 0; t < 62; t++)
+        for (int k = 0; k < 3; k++)
+            strip[t * 3 + k] = t + k;
+    const vec4 white = {1.0f, 1.0f, 1.0f, 1.0f};
+    int frames = 0;
+    volatile bool reloaded = false;
+
+    auto frame = [&](bool count) {
+        glfwPollEvents();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Armed* armed_scope = count ? new Armed : nullptr;
+        reloaded = reloaded || reload_effect(effect);
+        reloaded = reloaded || reload_texture(scene.textures[2], "assets/cat.png");
+        update_camera(scene.camera, scene.window);
+        set_uniform_data(scene.buffer, scene.camera->m);
+        use_effect(effect);
+        const float time[4] = {(float)frames * 0.01f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 200; i++) {
+            set_effect_uniforms(effect, time);
+            set_effect_data(vec4{(float)(i % 7) / 7.0f, 0.0f, 0.0f, 0.0f});
+            float x = scene.next(768), y = scene.next(568);
+            draw_texture(scene.textures[i % 4], vec2{x + 16.0f, y + 16.0f}, vec2{32.0f, 32.0f},
+                         white);
+        }
+        draw_geometry(scene.textures[0], trail, 64, strip, 186);
+        draw_nine_slice(scene.textures[3], vec4{0, 0, 64, 64}, vec4{8, 8, 8, 8}, vec2{400, 300},
+                        vec2{300, 120}, white);
+        use_effect(NULL);
+        draw_geometry(0, trail, 64, NULL, 63);
+        draw_rect_outline(vec2{400, 300}, vec2{200, 100}, 0.0f, white);
+        draw_line(vec2{0, 0}, vec2{800, 600}, 0.0f, white);
+        flush();
+        delete armed_scope;
+        frames++;
+        glFinish();
+        glfwSwapBuffers(scene.window);
+    };
+
+    for (int i = 0; i < 30; i++)
+        frame(false);
+    reset_counts();
+    for (int i = 0; i < 300; i++)
+        frame(true);
+
+    EXPECT_EQ(own_allocations, 0) << "allocations of the library in 300 frames";
+    EXPECT_FALSE(reloaded) << "neither file changed";
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
