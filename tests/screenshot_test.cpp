@@ -189,3 +189,68 @@ TEST(ExampleScreenshots, PixelArtShowsEveryTexelAsAWholeBlockInsideBars)
     EXPECT_EQ(uneven_blocks, 0u);
     EXPECT_GT(colours.size(), 20u);
 }
+
+// The effects example: the slime that is hit flashes white while its
+// neighbour keeps its green, the slimes burn away through the noise more
+// and more, the scan-line effect bands the flat background, and the
+// nine-slice panel keeps its frame 8 pixels wide across 720.
+TEST(ExampleScreenshots, EffectsShowFlashDissolveScanLinesAndPanel)
+{
+    const TempDir scratch("batch2d-pictures-");
+    const std::string png = scratch.path.string() + "/effects.png";
+    ProcessResult r = run_process({EXAMPLES_DIR "/effects", "--frames", "5", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture p = read_png(png);
+    ASSERT_EQ(p.width, 800);
+    ASSERT_EQ(p.height, 600);
+    // Pixels of the 40 x 40 square at the middle of slime i that are its green.
+    auto green_in_slime = [&](int i) {
+        int green = 0;
+        const int cx = (40 + 64 * i) * 2;
+        for (int y = 380; y < 420; y++)
+            for (int x = cx - 20; x < cx + 20; x++) {
+                const Rgba c = p.at(x, y);
+                green += c.g > c.r + 40 && c.g > c.b + 40;
+            }
+        return green;
+    };
+    const int whole = green_in_slime(0);
+    EXPECT_GT(whole, 1300); // of 1600: the eyes and the dark bands apart
+    EXPECT_GT(green_in_slime(2), 1300);
+    EXPECT_LT(green_in_slime(1), 50) << "the hit slime is white";
+    const Rgba flash = p.at(208, 400);
+    EXPECT_GT(flash.r, 140);
+    EXPECT_LT(std::abs(flash.r - flash.g) + std::abs(flash.g - flash.b), 40) << rgba_text(flash);
+    // Each burns further than the one before it.
+    EXPECT_LT(green_in_slime(3), whole - 100);
+    EXPECT_LT(green_in_slime(4), green_in_slime(3));
+    EXPECT_LT(green_in_slime(5), green_in_slime(4));
+    // The background is one colour in the scene; down the window the bands
+    // make it brighter and darker, several times over 40 rows.
+    std::set<int> blues;
+    int turns = 0;
+    for (int y = 1; y < 40; y++) {
+        blues.insert(p.at(20, y).b);
+        const int before = p.at(20, y).b - p.at(20, y - 1).b;
+        const int after = p.at(20, y + 1).b - p.at(20, y).b;
+        turns += before > 0 && after <= 0;
+    }
+    EXPECT_GE(blues.size(), 4u);
+    EXPECT_GE(turns, 3);
+    // The panel spans x 40 to 760 and y 480 to 590. Its 8-texel borders keep
+    // 8 pixels: the dark outline, the light frame on the next 5, then the
+    // middle's colour, on every side.
+    for (int x : {40, 759}) {
+        EXPECT_EQ(p.at(x, 535), (Rgba{20, 20, 30, 255})) << x;
+    }
+    for (int x : {41, 45, 754, 758}) {
+        EXPECT_EQ(p.at(x, 535), (Rgba{200, 180, 120, 255})) << x;
+    }
+    EXPECT_EQ(p.at(400, 483), (Rgba{200, 180, 120, 255}));
+    EXPECT_EQ(p.at(400, 586), (Rgba{200, 180, 120, 255}));
+    for (int x : {46, 753}) {
+        EXPECT_TRUE(near_rgb(p.at(x, 535), Rgba{30, 34, 60, 255}, 12)) << x;
+    }
+    const Rgba middle = p.at(400, 570);
+    EXPECT_TRUE(near_rgb(middle, Rgba{30, 34, 60, 255}, 12)) << rgba_text(middle);
+}
