@@ -30,14 +30,9 @@ TriangleWriter begin_shape(uint64_t triangles, vec4 color)
 void reserve_room(TriangleWriter* w)
 {
     RenderBatch* batch = quad_batch;
-    // batch_reserve submits when the count would reach the capacity: one
-    // vertex short of it is the most that fits without a submission.
-    const uint32_t room = batch->vertex_count + 1 < batch->max_vertices
-                              ? batch->max_vertices - 1 - batch->vertex_count
-                              : 0;
-    uint32_t fit = room / 3;
+    uint32_t fit = batch_room(batch) / 3;
     if (fit == 0)
-        fit = (batch->max_vertices - 1) / 3; // the reserve submits first
+        fit = (batch->max_vertices - 1) / 3; // the reserve submits first: an empty batch's room
     const uint32_t n = w->left < fit ? (uint32_t)w->left : fit;
     w->cursor = (char*)batch_reserve(batch, n * 3);
     w->left_in_room = n;
