@@ -336,7 +336,7 @@ void draw_texture_with_slots(char** args)
 {
     create_window(64, 48, "scenario");
     setup_textures();
-    max_textures = atoi(args[0]);
+    set_max_textures(atoi(args[0]));
     draw_texture(1, vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white);
 }
 

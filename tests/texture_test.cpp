@@ -25,9 +25,8 @@
 #include <batch2d/quad.h>
 #include "support.h"
 #include <batch2d/textures.h>
+#include "texture_quads.h"
 #include <batch2d/uniform_buffer.h>
-
-extern vec2 texture_quad_texcoords[6];
 
 namespace
 {
