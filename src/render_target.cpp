@@ -14,6 +14,7 @@
 #include "gl_loaded.h"
 #include "log.h"
 #include <batch2d/slibs.h>
+#include "texture_quads.h"
 #include "texture_sizes.h"
 
 namespace
@@ -119,6 +120,7 @@ void begin_render_target(RenderTarget* target)
     // The orthographic camera's top row lands in the texture's row 0.
     glClipControl(GL_UPPER_LEFT, (GLenum)saved_clip_depth);
     bound_target = target;
+    texture_quads_target_texture = target->texture;
 }
 
 void end_render_target(void)
@@ -135,6 +137,7 @@ void end_render_target(void)
     glfwGetFramebufferSize(glfwGetCurrentContext(), &width, &height);
     glViewport(0, 0, width, height);
     bound_target = NULL;
+    texture_quads_target_texture = 0;
 }
 
 void present_render_target(RenderTarget* target, Window window, PresentMode mode)

@@ -17,6 +17,7 @@ static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as
 static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follows the position");
 
 RenderBatch* texture_quad_batch = NULL;
+Texture texture_quads_target_texture = 0;
 
 // Slots per batch, behind the read-only max_textures and the validating
 // set_max_textures, so that no quad has to check it.
@@ -162,8 +163,16 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
     if (batch_room(batch) < 6)
         flush_batch(batch);
     int slot = batch_data->last_slot;
-    if (texture != batch_data->last_texture || slot < 0)
+    if (texture != batch_data->last_texture || slot < 0) {
+        // The first quad of each texture in a submission comes here (binding
+        // a target submits, and a submission clears last_slot), so a bound
+        // target's own texture is caught here, off the path of repeats.
+        const bool into_itself = texture == texture_quads_target_texture && texture != 0;
+        always_assert(
+            !into_itself &&
+            "drawing the bound render target's texture into it, call end_render_target() first");
         slot = find_slot(batch, batch_data, texture);
+    }
     const float tex_id = (float)slot;
     vec3 corners[4];
     quad_corners(transform, corners);

@@ -592,6 +592,10 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
         {{"draw-texture-with-slots", "40"}, slots, "set_max_textures"},
         {{"draw-texture-with-slots", "0"}, slots, "set_max_textures"},
         {{"draw-texture-with-slots", "-1"}, slots, "set_max_textures"},
+        {{"draw-bound-target-texture"},
+         "!into_itself && \"drawing the bound render target's texture into it, call "
+         "end_render_target() first\"",
+         textured},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {SCENARIO_PATH};

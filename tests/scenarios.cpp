@@ -247,6 +247,19 @@ void present_inside_render_target(char**)
     present_render_target(target, window, PRESENT_FIT);
 }
 
+// A target's own texture drawn while it is bound, after a quad of another
+// texture, so the second texture of the submission is the one refused.
+void draw_bound_target_texture(char**)
+{
+    quiet_window();
+    setup_textures();
+    RenderTarget* target = create_render_target(8, 8);
+    RenderTarget* other = create_render_target(8, 8);
+    begin_render_target(target);
+    draw_texture(other->texture, vec2{4.0f, 4.0f}, vec2{8.0f, 8.0f}, white);
+    draw_texture(target->texture, vec2{4.0f, 4.0f}, vec2{8.0f, 8.0f}, white);
+}
+
 // A target of WIDTH x HEIGHT, after the window's lines.
 void create_render_target_sized(char** args)
 {
@@ -665,6 +678,7 @@ const Scenario scenarios[] = {
     {"begin-render-target-twice", 0, begin_render_target_twice},
     {"end-render-target-unbound", 0, end_render_target_unbound},
     {"present-inside-render-target", 0, present_inside_render_target},
+    {"draw-bound-target-texture", 0, draw_bound_target_texture},
     {"create-render-target", 2, create_render_target_sized},
     {"save-screenshot-file-limit", 1, save_screenshot_file_limit},
     {"set-texture-filter-before-window", 0, set_texture_filter_before_window},
