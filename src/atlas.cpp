@@ -171,7 +171,13 @@ struct Atlas {
     AtlasImage fallback;
 };
 
-static int atlases_created = 0;
+// Every atlas made, in order: [Atlas N] is its place here, and the list
+// keeps the records, which live until the process ends, reachable.
+static struct {
+    Atlas** data;
+    size_t size;
+    size_t capacity;
+} atlases = {NULL, 0, 0};
 
 static const AtlasPageFormat rgba_pages = {GL_RGBA8, GL_RGBA, 4};
 
@@ -201,7 +207,8 @@ Atlas* create_atlas(int page_size, int padding)
               "[Atlas] Cannot create pages of %dx%d: larger than GL_MAX_TEXTURE_SIZE (%d)",
               page_size, page_size, (int)max_size);
     Atlas* atlas = (Atlas*)sl_calloc(1, sizeof(Atlas));
-    atlas->number = ++atlases_created;
+    sl_append(&atlases, atlas);
+    atlas->number = (int)atlases.size;
     atlas->pages = atlas_pages_make(rgba_pages, page_size, padding, 0, GL_LINEAR);
     log_line(stdout, "[Atlas %d] Created (pages of %dx%d, padding %d)", atlas->number, page_size,
              page_size, padding);

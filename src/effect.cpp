@@ -237,7 +237,7 @@ void install_programs(Effect* effect, const uint32_t programs[2])
     effect->programs[1] = programs[1];
     data->programs[0] = programs[0];
     data->programs[1] = programs[1];
-    effect->batch->shader = programs[data->texture_index > 1.0f ? 1 : 0];
+    effect->batch->shader = programs[data->texture_index > 1 ? 1 : 0];
 }
 
 } // namespace
@@ -253,7 +253,13 @@ Effect* create_effect(const char* fragment_path, size_t uniform_size, int textur
     assert_gl_loaded();
     always_assert(texture_quad_batch != NULL &&
                   "texture_quad_batch is null, was setup_textures() called?");
-    always_assert(max_textures > texture_count && "no slot is left beside the effect's textures");
+    // The units the shader binds the extra textures to: after the slots of
+    // its sampler array, which has min(GL_MAX_TEXTURE_IMAGE_UNITS, 32) - k.
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    if (units > MAX_TEXTURE_SLOTS)
+        units = MAX_TEXTURE_SLOTS;
+    always_assert(units > texture_count && "no slot is left beside the effect's textures");
 
     Effect* effect = (Effect*)sl_calloc(1, sizeof(Effect));
     const size_t path_size = strlen(fragment_path) + 1;
@@ -261,6 +267,7 @@ Effect* create_effect(const char* fragment_path, size_t uniform_size, int textur
     memcpy(effect->path, fragment_path, path_size);
     effect->uniform_size = uniform_size;
     effect->texture_count = texture_count;
+    effect->first_texture_unit = units - texture_count;
     file_stamp(fragment_path, &effect->file_mtime_ns, &effect->file_size);
 
     uint32_t programs[2] = {0, 0};
@@ -274,7 +281,7 @@ Effect* create_effect(const char* fragment_path, size_t uniform_size, int textur
         batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), count});
     batch_bind_attribs(batch);
     TextureQuadBatchData* data = (TextureQuadBatchData*)sl_calloc(1, sizeof(TextureQuadBatchData));
-    data->last_slot = -1.0f;
+    data->last_slot = -1;
     data->effect = effect;
     batch->data = data;
     batch->flush_callback = texture_flush_callback;
@@ -336,9 +343,8 @@ void set_effect_texture(Effect* effect, int index, Texture texture)
 
 void effect_submit(Effect* effect)
 {
-    const int base = max_textures - effect->texture_count;
     for (int i = 0; i < effect->texture_count; i++)
-        glBindTextureUnit((GLuint)(base + i), effect->textures[i]);
+        glBindTextureUnit((GLuint)(effect->first_texture_unit + i), effect->textures[i]);
     if (effect->uniform_size == 0)
         return;
     if (!effect->uniforms_uploaded) {

@@ -15,15 +15,11 @@ namespace
 
 bool finite2(vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Whole triangles the batch takes before the reserve step submits it, or
-// after, when none fits: batch_reserve submits when the count would reach
-// the capacity, so one vertex short of it is the most that fits.
+// Whole triangles the batch takes before a submission, or after one, when
+// none fits.
 uint32_t triangles_that_fit(const RenderBatch* batch)
 {
-    const uint32_t room = batch->vertex_count + 1 < batch->max_vertices
-                              ? batch->max_vertices - 1 - batch->vertex_count
-                              : 0;
-    const uint32_t fit = room / 3;
+    const uint32_t fit = batch_room(batch) / 3;
     return fit > 0 ? fit : (batch->max_vertices - 1) / 3;
 }
 

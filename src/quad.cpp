@@ -10,11 +10,6 @@
 static_assert(sizeof(QuadVertex) == 28, "QuadVertex is uploaded as it lies");
 static_assert(offsetof(QuadVertex, Color) == sizeof(vec3), "the colour follows the position");
 
-vec3 quad_vertex_positions[6] = {
-    {-0.5f, 0.5f, 0.0f}, {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f},
-    {-0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f},  {0.5f, 0.5f, 0.0f},
-};
-
 RenderBatch* quad_batch = NULL;
 
 RenderBatch* create_quad_batch(void)
@@ -32,12 +27,14 @@ void batch_draw_quad(RenderBatch* batch, mat4 transform, vec4 color)
                   "batch has room for fewer than the 6 vertices of a quad");
     always_assert(batch->vertex_size >= sizeof(QuadVertex) &&
                   "batch's vertices are smaller than a QuadVertex");
+    vec3 corners[4];
+    quad_corners(transform, corners);
     char* out = (char*)batch_reserve(batch, 6);
+    const size_t stride = batch->vertex_size;
     for (int i = 0; i < 6; i++) {
-        QuadVertex* vertex = (QuadVertex*)out;
-        vertex->Position = vec3Transform(quad_vertex_positions[i], transform);
+        QuadVertex* vertex = (QuadVertex*)(out + (size_t)i * stride);
+        vertex->Position = corners[quad_vertex_corners[i]];
         vertex->Color = color;
-        out += batch->vertex_size;
     }
 }
 
@@ -47,10 +44,9 @@ void draw_quad_trans(mat4 transform, vec4 color)
     batch_draw_quad(quad_batch, transform, color);
 }
 
-void draw_quad(vec2 pos, vec2 size, vec4 color)
+// Flattened: the write path inlined whole, so the constant parts of the
+// matrix built from pos and size fold into the corner transforms.
+[[gnu::flatten]] void draw_quad(vec2 pos, vec2 size, vec4 color)
 {
-    // Scale first, then translate: pos is the centre, size the full extent.
-    mat4 transform =
-        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
-    draw_quad_trans(transform, color);
+    draw_quad_trans(quad_transform(pos, size), color);
 }

@@ -16,6 +16,7 @@
 #include "render_target_bound.h"
 #include <batch2d/slibs.h>
 #include "texture_object.h"
+#include "texture_quads.h"
 #include "texture_sizes.h"
 #include "window_size.h"
 
@@ -123,6 +124,7 @@ void begin_render_target(RenderTarget* target)
     // The orthographic camera's top row lands in the texture's row 0.
     glClipControl(GL_UPPER_LEFT, (GLenum)saved_clip_depth);
     bound_target = target;
+    texture_quads_target_texture = target->texture;
 }
 
 void end_render_target(void)
@@ -139,6 +141,7 @@ void end_render_target(void)
     glViewport(0, 0, size.framebuffer_width, size.framebuffer_height);
     record_viewport(size.framebuffer_width, size.framebuffer_height);
     bound_target = NULL;
+    texture_quads_target_texture = 0;
 }
 
 const RenderTarget* bound_render_target(void) { return bound_target; }

@@ -1,8 +1,10 @@
 // Shapes: triangles of coloured vertices in the coloured batch.
 #include <batch2d/shapes.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "always_assert.h"
 #include "camera_uploaded.h"
@@ -32,14 +34,9 @@ TriangleWriter begin_shape(uint64_t triangles, vec4 color)
 void reserve_room(TriangleWriter* w)
 {
     RenderBatch* batch = quad_batch;
-    // batch_reserve submits when the count would reach the capacity: one
-    // vertex short of it is the most that fits without a submission.
-    const uint32_t room = batch->vertex_count + 1 < batch->max_vertices
-                              ? batch->max_vertices - 1 - batch->vertex_count
-                              : 0;
-    uint32_t fit = room / 3;
+    uint32_t fit = batch_room(batch) / 3;
     if (fit == 0)
-        fit = (batch->max_vertices - 1) / 3; // the reserve submits first
+        fit = (batch->max_vertices - 1) / 3; // the reserve submits first: an empty batch's room
     const uint32_t n = w->left < fit ? (uint32_t)w->left : fit;
     w->cursor = (char*)batch_reserve(batch, n * 3);
     w->left_in_room = n;
@@ -73,16 +70,72 @@ void put_quad(TriangleWriter* w, vec2 a, vec2 b, vec2 c, vec2 d)
 
 bool finite2(vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// Whether every point is finite: what a shape checks of its vertices
+// before writing them, since finite input near the float range
+// (coordinates of about 3e38, a thickness as large) can leave it.
+bool all_finite(std::initializer_list<vec2> points)
+{
+    for (vec2 p : points)
+        if (!finite2(p))
+            return false;
+    return true;
+}
+
 bool same_point(vec2 p, vec2 q) { return p.x == q.x && p.y == q.y; }
 
 vec2 add_scaled(vec2 p, vec2 d, float s) { return vec2{p.x + d.x * s, p.y + d.y * s}; }
 
-// The left-hand unit normal of the direction from a to b (a != b).
+// Lengths at which the squares of a difference's components are normal
+// floats: computed in float inside, in double outside.
+bool float_length_holds(float length) { return length >= 1e-18f && length <= 1e18f; }
+
+// b - a and its length in double, which holds the difference of any two
+// finite floats and its squares without overflow or underflow.
+double double_length(vec2 a, vec2 b, double* dx, double* dy)
+{
+    *dx = (double)b.x - (double)a.x;
+    *dy = (double)b.y - (double)a.y;
+    return std::sqrt(*dx * *dx + *dy * *dy);
+}
+
+// The length of the segment from a to b; past FLT_MAX, infinity.
+float segment_length(vec2 a, vec2 b)
+{
+    const float length = vec2Length(vec2Subtract(b, a));
+    if (float_length_holds(length))
+        return length;
+    double dx = 0.0, dy = 0.0;
+    return (float)double_length(a, b, &dx, &dy);
+}
+
+// The left-hand unit normal of the direction from a to b (a != b, both
+// finite). A segment shorter than about 1e-18 or longer than about 1e18
+// would underflow or overflow its length in float (a zero-width or NaN
+// line): those go through double, every other one stays in float.
 vec2 unit_normal(vec2 a, vec2 b)
 {
     const vec2 d = vec2Subtract(b, a);
     const float length = vec2Length(d);
-    return vec2{-d.y / length, d.x / length};
+    if (float_length_holds(length))
+        return vec2{-d.y / length, d.x / length};
+    double dx = 0.0, dy = 0.0;
+    const double exact = double_length(a, b, &dx, &dy);
+    return vec2{(float)(-dy / exact), (float)(dx / exact)};
+}
+
+// Whether the path prev -> p -> next turns towards the left-hand side
+// (positive cross product), in double when float under- or overflows.
+bool turns_left(vec2 prev, vec2 p, vec2 next)
+{
+    const vec2 d0 = vec2Subtract(p, prev);
+    const vec2 d1 = vec2Subtract(next, p);
+    const float turn = d0.x * d1.y - d0.y * d1.x;
+    if (std::isfinite(turn) && std::fabs(turn) >= FLT_MIN)
+        return turn > 0.0f;
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    double_length(prev, p, &x0, &y0);
+    double_length(p, next, &x1, &y1);
+    return x0 * y1 - y0 * x1 > 0.0;
 }
 
 // The cross-section of a polyline at one point: the end of the segment
@@ -125,19 +178,16 @@ Join join_at(const vec2* prev, vec2 p, const vec2* next, float half)
         j.out_right = add_scaled(p, n1, -half);
         return j;
     }
-    const vec2 d0 = vec2Subtract(p, *prev);
-    const vec2 d1 = vec2Subtract(*next, p);
-    const float turn = d0.x * d1.y - d0.y * d1.x;
     // Near a hairpin the inner corner lies far back along both segments:
     // keep it within the shorter one, so the join never reaches past the
     // points the line was given.
     float reach = half / c;
     const float along = sqrtf(1.0f - c * c);
-    const float shortest = fminf(vec2Length(d0), vec2Length(d1));
+    const float shortest = fminf(segment_length(*prev, p), segment_length(p, *next));
     if (reach * along > shortest)
         reach = shortest / along;
     j.bevel = true;
-    if (turn > 0.0f) { // turning towards the left side: its corner is the inner one
+    if (turns_left(*prev, p, *next)) { // the left side's corner is the inner one
         const vec2 inner = add_scaled(p, m, reach);
         j.in_left = j.out_left = inner;
         j.in_right = add_scaled(p, n0, -half);
@@ -181,6 +231,15 @@ vec2 circle_point(vec2 centre, float radius, int k, int segments)
         k = 0;
     const double angle = 6.283185307179586 * (double)k / (double)segments;
     return vec2{centre.x + radius * (float)cos(angle), centre.y + radius * (float)sin(angle)};
+}
+
+// Whether every point of a circle stays finite: a point is the centre plus
+// the radius times a cosine or sine of at most 1, which rounds no further
+// out than centre +- radius.
+bool circle_fits(vec2 centre, float radius)
+{
+    return all_finite(
+        {vec2{centre.x - radius, centre.y - radius}, vec2{centre.x + radius, centre.y + radius}});
 }
 
 int capped_segments(int segments)
@@ -246,8 +305,11 @@ void draw_line(vec2 a, vec2 b, float thickness, vec4 color)
         return;
     const vec2 n = unit_normal(a, b);
     const float half = thickness * 0.5f;
-    put_quad(&w, add_scaled(a, n, half), add_scaled(a, n, -half), add_scaled(b, n, -half),
-             add_scaled(b, n, half));
+    const vec2 corners[4] = {add_scaled(a, n, half), add_scaled(a, n, -half),
+                             add_scaled(b, n, -half), add_scaled(b, n, half)};
+    if (!all_finite({corners[0], corners[1], corners[2], corners[3]}))
+        return; // beyond the float range
+    put_quad(&w, corners[0], corners[1], corners[2], corners[3]);
 }
 
 void draw_polyline(const vec2* points, int count, float thickness, vec4 color, bool closed)
@@ -288,10 +350,14 @@ void draw_polyline(const vec2* points, int count, float thickness, vec4 color, b
         if (!closed && s == segments - 1)
             c = -1;
         const Join jb = join_at(&points[a], points[b], c >= 0 ? &points[c] : NULL, half);
-        TriangleWriter w = begin_shape(jb.bevel ? 3 : 2, color);
-        put_quad(&w, ja.out_left, ja.out_right, jb.in_right, jb.in_left);
-        if (jb.bevel)
-            put_triangle(&w, jb.bevel_a, jb.bevel_b, jb.bevel_c);
+        // A segment whose outline leaves the float range is left out.
+        if (all_finite({ja.out_left, ja.out_right, jb.in_right, jb.in_left}) &&
+            (!jb.bevel || all_finite({jb.bevel_a, jb.bevel_b, jb.bevel_c}))) {
+            TriangleWriter w = begin_shape(jb.bevel ? 3 : 2, color);
+            put_quad(&w, ja.out_left, ja.out_right, jb.in_right, jb.in_left);
+            if (jb.bevel)
+                put_triangle(&w, jb.bevel_a, jb.bevel_b, jb.bevel_c);
+        }
         a = b;
         b = c;
         ja = jb;
@@ -310,6 +376,9 @@ void draw_rect_outline(vec2 pos, vec2 size, float thickness, vec4 color)
     const float y0 = pos.y - size.y * 0.5f;
     const float x1 = x0 + size.x;
     const float y1 = y0 + size.y;
+    // The bands lie between these corners: finite when they are.
+    if (!all_finite({vec2{x0, y0}, vec2{x1, y1}}))
+        return;
     if (thickness * 2.0f >= size.x || thickness * 2.0f >= size.y) {
         put_quad(&w, vec2{x0, y0}, vec2{x0, y1}, vec2{x1, y1}, vec2{x1, y0});
         return;
@@ -370,7 +439,8 @@ void draw_circle(vec2 centre, float radius, vec4 color)
 void draw_circle_segments(vec2 centre, float radius, int segments, vec4 color)
 {
     TriangleWriter w = begin_shape((uint64_t)capped_segments(segments), color);
-    if (!finite2(centre) || !std::isfinite(radius) || !(radius > 0.0f) || segments < 3)
+    if (!finite2(centre) || !std::isfinite(radius) || !(radius > 0.0f) || segments < 3 ||
+        !circle_fits(centre, radius))
         return;
     segments = capped_segments(segments);
     vec2 previous = circle_point(centre, radius, 0, segments);
@@ -395,7 +465,8 @@ void draw_ring_segments(vec2 centre, float inner, float outer, int segments, vec
         draw_circle_segments(centre, outer, segments, color);
         return;
     }
-    if (!finite2(centre) || segments < 3)
+    // The inner points lie within the outer circle.
+    if (!finite2(centre) || segments < 3 || !circle_fits(centre, outer))
         return;
     segments = capped_segments(segments);
     TriangleWriter w = begin_shape((uint64_t)segments * 2, color);

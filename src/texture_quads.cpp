@@ -12,17 +12,28 @@
 #include <batch2d/shaders.h>
 #include <batch2d/slibs.h>
 #include <batch2d/textures.h>
+#include "texture_quads.h"
 
 static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as it lies");
 static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follows the position");
 
 RenderBatch* texture_quad_batch = NULL;
-int max_textures = 0;
+Texture texture_quads_target_texture = 0;
 
-// Texture coordinate of each corner of quad_vertex_positions: the corner
-// plus 0.5, so the image's first row lies along the edge of lower y.
+// Slots per batch, behind the read-only max_textures and the validating
+// set_max_textures, so that no quad has to check it.
+static int texture_slots = 0;
+const int& max_textures = texture_slots;
+
+void set_max_textures(int slots)
+{
+    always_assert(slots >= 1 && slots <= MAX_TEXTURE_SLOTS &&
+                  "max_textures must be 1 to 32, the shaders' samplers");
+    texture_slots = slots;
+}
+
 // clang-format off
-vec2 texture_quad_texcoords[6] = {
+const vec2 texture_quad_texcoords[6] = {
     {0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f},
     {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
 };
@@ -33,13 +44,13 @@ void texture_flush_callback(RenderBatch* batch)
     // Units belong to the context, and other batches may have rebound them
     // since these quads were written: bind them now, just before the draw.
     TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
-    const uint32_t taken = (uint32_t)batch_data->texture_index;
-    for (uint32_t slot = 0; slot < taken; slot++)
-        glBindTextureUnit(slot, batch_data->slot_textures[slot]);
+    const int taken = batch_data->texture_index;
+    for (int slot = 0; slot < taken; slot++)
+        glBindTextureUnit((GLuint)slot, batch_data->slot_textures[slot]);
     if (batch_data->effect != NULL)
         effect_submit(batch_data->effect);
-    batch_data->texture_index = 0.0f;
-    batch_data->last_slot = -1.0f;
+    batch_data->texture_index = 0;
+    batch_data->last_slot = -1;
 }
 
 // The programs every textured batch draws with: [0] for submissions whose
@@ -94,15 +105,15 @@ RenderBatch* create_texture_quad_batch(void)
     }
     TextureQuadBatchData* batch_data =
         (TextureQuadBatchData*)sl_calloc(1, sizeof(TextureQuadBatchData));
-    batch_data->last_slot = -1.0f;
+    batch_data->last_slot = -1;
     batch_data->programs[0] = texture_programs[0];
     batch_data->programs[1] = texture_programs[1];
     batch->data = batch_data;
     batch->flush_callback = texture_flush_callback;
     // Here rather than in setup_textures: a batch made before it has slots.
-    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &max_textures);
-    if (max_textures > MAX_TEXTURE_SLOTS)
-        max_textures = MAX_TEXTURE_SLOTS;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &texture_slots);
+    if (texture_slots > MAX_TEXTURE_SLOTS)
+        texture_slots = MAX_TEXTURE_SLOTS;
     return batch;
 }
 
@@ -112,31 +123,33 @@ void setup_textures(void) { texture_quad_batch = create_texture_quad_batch(); }
 // already holds in the open submission, or the next free one, after
 // submitting the batch when every slot is taken. The program follows the
 // number of slots taken.
-static float find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Texture texture)
+static int find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Texture texture)
 {
-    const uint32_t taken = (uint32_t)batch_data->texture_index;
-    uint32_t slot = 0;
+    const int taken = batch_data->texture_index;
+    int slot = 0;
     while (slot < taken && batch_data->slot_textures[slot] != texture)
         slot++;
     if (slot == taken) {
-        // An effect's extra textures take the last units.
-        const int slots =
-            max_textures - (batch_data->effect != NULL ? batch_data->effect->texture_count : 0);
-        if (batch_data->texture_index >= (float)slots) {
+        // An effect's extra textures take the units from its first one on.
+        const Effect* effect = batch_data->effect;
+        const int slots = effect != NULL && effect->first_texture_unit < texture_slots
+                              ? effect->first_texture_unit
+                              : texture_slots;
+        if (taken >= slots) {
             flush_batch(batch);
             slot = 0;
         }
-        batch_data->texture_index = (float)(slot + 1);
+        batch_data->texture_index = slot + 1;
         batch_data->slot_textures[slot] = texture;
         if (slot < 2)
             batch->shader = batch_data->programs[slot];
     }
     batch_data->last_texture = texture;
-    batch_data->last_slot = (float)slot;
-    return (float)slot;
+    batch_data->last_slot = slot;
+    return slot;
 }
 
-char* texture_room(RenderBatch* batch, Texture texture, uint32_t n, float* slot)
+char* texture_room(RenderBatch* batch, Texture texture, uint32_t n, float* slot_out)
 {
     TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
     // At most one submission per call, and the slot is found after it: the
@@ -144,12 +157,20 @@ char* texture_room(RenderBatch* batch, Texture texture, uint32_t n, float* slot)
     // then find_slot submits only when the slots run out, leaving an empty
     // batch, so the reserve never submits. Most quads repeat the texture of
     // the one before and only compare it.
-    if (batch_needs_flush(batch, n))
+    if (batch_room(batch) < n)
         flush_batch(batch);
-    float tex_id = batch_data->last_slot;
-    if (texture != batch_data->last_texture || tex_id < 0.0f)
-        tex_id = find_slot(batch, batch_data, texture);
-    *slot = tex_id;
+    int slot = batch_data->last_slot;
+    if (texture != batch_data->last_texture || slot < 0) {
+        // The first quad of each texture in a submission comes here (binding
+        // a target submits, and a submission clears last_slot), so a bound
+        // target's own texture is caught here, off the path of repeats.
+        const bool into_itself = texture == texture_quads_target_texture && texture != 0;
+        always_assert(
+            !into_itself &&
+            "drawing the bound render target's texture into it, call end_render_target() first");
+        slot = find_slot(batch, batch_data, texture);
+    }
+    *slot_out = (float)slot;
     return (char*)batch_reserve(batch, n);
 }
 
@@ -170,8 +191,8 @@ RenderBatch* texture_target(void)
     return effect_current != NULL ? effect_current->batch : texture_quad_batch;
 }
 
-// One textured quad with the given texture coordinate per vertex: the path
-// of every textured drawing call.
+// One textured quad with the given texture coordinate per vertex (laid out
+// as texture_quad_texcoords): the path of every textured drawing call.
 static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transform, vec4 tint,
                                const vec2 texcoords[6])
 {
@@ -184,18 +205,16 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
                   "batch has room for fewer than the 6 vertices of a quad");
     always_assert(batch->vertex_size >= sizeof(TextureQuadVertex) &&
                   "batch's vertices are smaller than a TextureQuadVertex");
-    // Beyond the sampler array a slot would name a unit the shader never reads.
-    always_assert(max_textures <= MAX_TEXTURE_SLOTS &&
-                  "max_textures exceeds the shader's 32 samplers");
     always_assert((batch_data->effect == NULL || batch->vertex_size >= sizeof(EffectVertex)) &&
                   "an effect's batch has vertices smaller than an EffectVertex");
+    vec3 corners[4];
+    quad_corners(transform, corners);
     float tex_id = 0.0f;
     char* out = texture_room(batch, texture, 6, &tex_id);
-    for (int i = 0; i < 6; i++) {
-        texture_put_vertex(batch, out, vec3Transform(quad_vertex_positions[i], transform), tint,
+    const size_t stride = batch->vertex_size;
+    for (int i = 0; i < 6; i++)
+        texture_put_vertex(batch, out + (size_t)i * stride, corners[quad_vertex_corners[i]], tint,
                            texcoords[i], tex_id);
-        out += batch->vertex_size;
-    }
 }
 
 void batch_draw_texture(RenderBatch* batch, Texture texture, mat4 transform, vec4 tint)
@@ -210,11 +229,12 @@ void draw_texture_trans(Texture id, mat4 transform, vec4 tint)
     batch_draw_texture(texture_target(), id, transform, tint);
 }
 
-void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
+// Flattened, as the calls that take pos and size are: the write path inlined
+// whole, so the constant parts of their matrix fold into the corner
+// transforms.
+[[gnu::flatten]] void draw_texture(Texture id, vec2 pos, vec2 size, vec4 tint)
 {
-    mat4 transform =
-        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
-    draw_texture_trans(id, transform, tint);
+    draw_texture_trans(id, quad_transform(pos, size), tint);
 }
 
 // The six texture coordinates of a region in texels, laid out as
@@ -251,26 +271,23 @@ void draw_texture_region_trans(Texture id, vec4 region, mat4 transform, vec4 tin
 {
     always_assert(texture_quad_batch != NULL &&
                   "texture_quad_batch is null, was setup_textures() called?");
-    RenderBatch* batch = texture_target();
     vec2 texcoords[6];
     region_texcoords(id, region, texcoords);
-    write_texture_quad(batch, id, transform, tint, texcoords);
+    write_texture_quad(texture_target(), id, transform, tint, texcoords);
 }
 
-void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint)
+[[gnu::flatten]] void draw_texture_region(Texture id, vec4 region, vec2 pos, vec2 size, vec4 tint)
 {
-    mat4 transform =
-        mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
-    draw_texture_region_trans(id, region, transform, tint);
+    draw_texture_region_trans(id, region, quad_transform(pos, size), tint);
 }
 
-void draw_texture_ex(Texture id, vec4 region, vec2 pos, vec2 size, float rotation, vec2 origin,
-                     vec4 tint)
+[[gnu::flatten]] void draw_texture_ex(Texture id, vec4 region, vec2 pos, vec2 size, float rotation,
+                                      vec2 origin, vec4 tint)
 {
     // The unit quad sized, moved so the origin sits at 0, turned, then placed.
-    mat4 transform = mat4Multiply(
-        mat4Multiply(mat4Scale(size.x, size.y, 1.0f),
-                     mat4Translate(size.x * 0.5f - origin.x, size.y * 0.5f - origin.y, 0.0f)),
-        mat4Multiply(mat4RotateZ(rotation), mat4Translate(pos.x, pos.y, 0.0f)));
+    const vec2 centre{size.x * 0.5f - origin.x, size.y * 0.5f - origin.y};
+    mat4 transform =
+        mat4Multiply(quad_transform(centre, size),
+                     mat4Multiply(mat4RotateZ(rotation), mat4Translate(pos.x, pos.y, 0.0f)));
     draw_texture_region_trans(id, region, transform, tint);
 }

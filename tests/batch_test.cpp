@@ -260,33 +260,44 @@ TEST(Batch, BindAttribsSetsOffsetsFromEarlierAttributesAndSummedStride)
 
 // --- the flush test ----------------------------------------------------------
 
-TEST(Batch, NeedsFlushWhenTheNewVerticesWouldReachCapacity)
+// batch_room is the rule of batch_needs_flush solved for n: the most
+// vertices that fit, so one more than it needs a submission.
+TEST(Batch, NeedsFlushWhenTheNewVerticesWouldReachCapacityAndRoomIsWhatFitsBefore)
 {
     struct Case {
         uint32_t count, add, max;
-        size_t vertex_size;
         bool expected;
+        uint32_t room;
     } cases[] = {
-        {2494, 6, 2500, 28, true}, // exactly full counts as full
-        {2495, 6, 2500, 28, true},
-        {2490, 6, 2500, 28, false}, // 2496 < 2500
-        {2493, 6, 2500, 28, false}, // 2499
-        {0, 0, 0, 28, true},
-        {0, 0, 1, 28, false},
-        {0, 1, 1, 28, true},
-        // The sum wraps at 32 bits: 10 + (2^32 - 6) is 4, well below 2500.
-        {10, 0xFFFFFFFAu, 2500, 28, false},
-        // The byte counts do not: at 2^32 bytes a vertex they would be 0 >= 0.
-        {2490, 6, 2500, (size_t)1 << 32, false},
-        {2494, 6, 2500, (size_t)1 << 32, true},
+        {2494, 6, 2500, true, 5}, // exactly full counts as full
+        {2495, 6, 2500, true, 4},
+        {2490, 6, 2500, false, 9}, // 2496 < 2500
+        {2493, 6, 2500, false, 6}, // 2499
+        {0, 0, 0, true, 0},
+        {0, 0, 1, false, 0},
+        {0, 1, 1, true, 0},
+        {0, 6, 2500, false, 2499},
+        {2499, 0, 2500, false, 0},
+        // The sum does not wrap at 32 bits: 10 + (2^32 - 6) vertices never fit.
+        {10, 0xFFFFFFFAu, 2500, true, 2489},
+        {0xFFFFFFF0u, 0x20u, 0xFFFFFFFFu, true, 14},
+        {0xFFFFFFFEu, 0, 0xFFFFFFFFu, false, 0},
+        {0xFFFFFFFFu, 1, 0xFFFFFFFFu, true, 0}, // held past the rule: nothing fits
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " + " + std::to_string(c.add) + " of " +
+                     std::to_string(c.max));
         RenderBatch batch = {};
         batch.vertex_count = c.count;
         batch.max_vertices = c.max;
-        batch.vertex_size = c.vertex_size;
-        EXPECT_EQ(batch_needs_flush(&batch, c.add), c.expected)
-            << c.count << " + " << c.add << " of " << c.max << " at " << c.vertex_size;
+        batch.vertex_size = 28;
+        EXPECT_EQ(batch_needs_flush(&batch, c.add), c.expected);
+        const uint32_t room = batch_room(&batch);
+        EXPECT_EQ(room, c.room);
+        EXPECT_TRUE(batch_needs_flush(&batch, room + 1));
+        if (room > 0) {
+            EXPECT_FALSE(batch_needs_flush(&batch, room));
+        }
     }
 }
 

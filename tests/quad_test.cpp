@@ -269,7 +269,7 @@ const DrawEntry kDrawEntries[] = {
      }},
 };
 
-// Both quad batches, the unit quad's table saved and put back afterwards.
+// Both quad batches.
 class QuadVertexTable : public testing::Test
 {
   protected:
@@ -280,11 +280,45 @@ class QuadVertexTable : public testing::Test
             setup_quads();
             setup_textures();
         });
-        std::memcpy(saved, quad_vertex_positions, sizeof saved);
     }
-    void TearDown() override { std::memcpy(quad_vertex_positions, saved, sizeof saved); }
+};
 
-    vec3 saved[6];
+// Float arithmetic rounded once per step, worked in double: a product of
+// two floats is exact in double (24 + 24 bits), and a sum is checked to be
+// exact there before its one rounding to float, so each step is the float
+// operation itself, without the float operations of the code under test.
+float product(float a, float b) { return (float)((double)a * (double)b); }
+
+float sum(float a, float b)
+{
+    const double s = (double)a + (double)b;
+    EXPECT_TRUE(s - a == b && s - b == a) << a << " + " << b << " is not exact in double";
+    return (float)s;
+}
+
+// One coordinate of a corner (x, y, 0) under the row (a, b, c, d) of a
+// transform: ((a x + b y) + c 0) + d, summed left to right.
+float corner_coordinate(float a, float b, float c, float d, float x, float y)
+{
+    return sum(sum(sum(product(a, x), product(b, y)), product(c, 0.0f)), d);
+}
+
+struct CornerCase {
+    const char* name;
+    std::array<float, 16> fields; // m0 ... m15
+};
+
+// Corner cases: the fields written out, so no matrix code enters them.
+const CornerCase kCornerCases[] = {
+    {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+    {"scale 3 by -0.25", {3, 0, 0, 0, 0, -0.25f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+    // 30 degrees: cos is the float nearest sqrt(3) / 2, so the sums round.
+    {"rotation by 30 degrees",
+     {0x1.bb67aep-1f, 0.5f, 0, 0, -0.5f, 0x1.bb67aep-1f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+    // Terms of 0.75 beside 2^24, where the float spacing is 1 below and 2
+    // above: adding the translation before the terms rounds otherwise.
+    {"translation by 2^24 with a turn and scale",
+     {1.5f, -1.5f, 0, 0, 1.5f, 1.5f, 0, 0, 0, 0, 1, 0, 16777216.0f, -16777216.0f, 0, 1}},
 };
 
 } // namespace
@@ -304,25 +338,41 @@ TEST_F(QuadVertexTable, EveryVertexIsVec3TransformOfItsTableEntryBitForBit)
     }
 }
 
-TEST_F(QuadVertexTable, AWriteToAnyTableEntryShowsUpInItsVertexAlone)
+// Every writer's six vertices are the unit square's four corners under the
+// transform, rounded as the vertex transform rounds: ((m0 x + m4 y) + m8 z)
+// + m12 per coordinate, bit for bit, with the first and third corner
+// repeated for the second triangle. The translation case changes in 4 of
+// its 8 coordinates when the translation is added first, and in 4 when the
+// sum is grouped from the right.
+TEST_F(QuadVertexTable, EveryWriterPutsTheFourCornersAsTheVertexTransformRoundsThem)
 {
-    const mat4 transform = transform_cases()[0].transform;
-    for (const DrawEntry& entry : kDrawEntries) {
-        for (int changed = 0; changed < 6; changed++) {
-            SCOPED_TRACE(std::string(entry.name) + ", entry " + std::to_string(changed));
-            std::memcpy(quad_vertex_positions, saved, sizeof saved);
-            // Off the unit square and unlike any other entry.
-            quad_vertex_positions[changed] = vec3{1.5f + changed, -2.25f, 0.125f * changed};
-            entry.draw(transform);
+    const float corner[4][2] = {{-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}};
+    const int vertex_corner[6] = {0, 1, 2, 0, 2, 3};
+    for (const CornerCase& c : kCornerCases) {
+        const std::array<float, 16>& m = c.fields;
+        vec3 expected[4];
+        for (int k = 0; k < 4; k++) {
+            const float x = corner[k][0], y = corner[k][1];
+            expected[k] = vec3{corner_coordinate(m[0], m[4], m[8], m[12], x, y),
+                               corner_coordinate(m[1], m[5], m[9], m[13], x, y),
+                               corner_coordinate(m[2], m[6], m[10], m[14], x, y)};
+        }
+        for (const DrawEntry& entry : kDrawEntries) {
+            SCOPED_TRACE(std::string(entry.name) + ", " + c.name);
+            entry.draw(fields(m));
             const std::vector<vec3> got = last_quad_positions(entry.batch());
-            for (int i = 0; i < 6; i++) {
-                const vec3 entry_used = i == changed ? quad_vertex_positions[changed] : saved[i];
-                EXPECT_EQ(position_bits(got[i]),
-                          position_bits(vec3Transform(entry_used, transform)))
+            for (int i = 0; i < 6; i++)
+                EXPECT_EQ(position_bits(got[i]), position_bits(expected[vertex_corner[i]]))
                     << "vertex " << i;
-            }
         }
     }
+    // The translation case's corners, worked by hand: at (0.5, 0.5) x is
+    // 1.5 + 2^24 = 16777217.5, which rounds to 16777218 (2^24 + 0.75 first
+    // would round to 2^24 and stay there).
+    const float x_at_top_right = corner_coordinate(1.5f, 1.5f, 0.0f, 16777216.0f, 0.5f, 0.5f);
+    EXPECT_EQ(x_at_top_right, 16777218.0f);
+    const float y_at_bottom_right = corner_coordinate(-1.5f, 1.5f, 0.0f, -16777216.0f, 0.5f, -0.5f);
+    EXPECT_EQ(y_at_bottom_right, -16777218.0f);
 }
 
 TEST_F(QuadScene, Holds416QuadsAndThe417thSubmitsThemFirst)

@@ -528,8 +528,8 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
     const std::string no_gl = "GLAD_GL_VERSION_1_0 && \"was create_window() called?\"";
     const std::string capacity =
         "batch->max_vertices >= 6 && \"batch has room for fewer than the 6 vertices of a quad\"";
-    const std::string slots =
-        "max_textures <= MAX_TEXTURE_SLOTS && \"max_textures exceeds the shader's 32 samplers\"";
+    const std::string slots = "slots >= 1 && slots <= MAX_TEXTURE_SLOTS && \"max_textures must "
+                              "be 1 to 32, the shaders' samplers\"";
     const std::string textured = "write_texture_quad";
     const std::string not_textured =
         "batch->flush_callback == texture_flush_callback && \"batch is not a textured batch, was "
@@ -631,8 +631,14 @@ TEST(BrokenPreconditions, EachAbortsOnAnAssertionWithItsHint)
          textured},
         {{"draw-texture-into-coloured-batch"}, not_textured, textured},
         {{"draw-texture-into-foreign-batch"}, not_textured, textured},
-        {{"draw-texture-with-slots", "33"}, slots, textured},
-        {{"draw-texture-with-slots", "40"}, slots, textured},
+        {{"draw-texture-with-slots", "33"}, slots, "set_max_textures"},
+        {{"draw-texture-with-slots", "40"}, slots, "set_max_textures"},
+        {{"draw-texture-with-slots", "0"}, slots, "set_max_textures"},
+        {{"draw-texture-with-slots", "-1"}, slots, "set_max_textures"},
+        {{"draw-bound-target-texture"},
+         "!into_itself && \"drawing the bound render target's texture into it, call "
+         "end_render_target() first\"",
+         "texture_room"},
         {{"window-buffers", "-2", "0"}, depth_bits, "set_window_buffers"},
         {{"window-buffers", "-2147483648", "8"}, depth_bits, "set_window_buffers"},
         {{"window-buffers", "24", "-2"}, stencil_bits, "set_window_buffers"},

@@ -466,6 +466,19 @@ void present_mode_out_of_range(char** args)
     exit(2);
 }
 
+// A target's own texture drawn while it is bound, after a quad of another
+// texture, so the second texture of the submission is the one refused.
+void draw_bound_target_texture(char**)
+{
+    quiet_window();
+    setup_textures();
+    RenderTarget* target = create_render_target(8, 8);
+    RenderTarget* other = create_render_target(8, 8);
+    begin_render_target(target);
+    draw_texture(other->texture, vec2{4.0f, 4.0f}, vec2{8.0f, 8.0f}, white);
+    draw_texture(target->texture, vec2{4.0f, 4.0f}, vec2{8.0f, 8.0f}, white);
+}
+
 // A target of WIDTH x HEIGHT, after the window's lines.
 void create_render_target_sized(char** args)
 {
@@ -610,7 +623,7 @@ void draw_texture_with_slots(char** args)
 {
     create_window(64, 48, "scenario");
     setup_textures();
-    max_textures = atoi(args[0]);
+    set_max_textures(atoi(args[0]));
     draw_texture(1, vec2{10.0f, 10.0f}, vec2{4.0f, 4.0f}, white);
 }
 
@@ -1010,6 +1023,7 @@ const Scenario scenarios[] = {
     {"present-inside-render-target", 0, present_inside_render_target},
     {"render-target-call-null", 1, render_target_call_null},
     {"present-mode-out-of-range", 1, present_mode_out_of_range},
+    {"draw-bound-target-texture", 0, draw_bound_target_texture},
     {"create-render-target", 2, create_render_target_sized},
     {"create-atlas", 2, create_atlas_sized},
     {"create-atlas-before-window", 0, create_atlas_before_window},

@@ -533,6 +533,115 @@ TEST_F(ShapeScene, DegenerateInputDrawsNothing)
     EXPECT_EQ(quad_batch->vertex_count, 6u);
 }
 
+// Finite input at the edges of the float range never writes a non-finite
+// vertex: lines far shorter or longer than a length's square can hold in
+// float keep their thickness, and a shape whose vertices would pass the
+// largest float draws nothing.
+TEST_F(ShapeScene, FiniteInputAtTheFloatEdgesWritesOnlyFiniteVertices)
+{
+    const float big = 3.0e38f;
+    const vec2 tiny_path[] = {{0, 0}, {1e-25f, 0}, {1e-25f, 1e-25f}, {0, 2e-25f}};
+    const vec2 tiny_hairpin[] = {{0, 0}, {4e-25f, 0}, {0, 1e-26f}};
+    const vec2 across[] = {{-big, -big}, {big, -big}, {big, big}};
+    const vec2 far_triangle[] = {{big, big}, {-big, big}, {0, -big}};
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        bool draws;
+    } cases[] = {
+        {"line 1e-25 long",
+         [] {
+             draw_line({0, 0}, {1e-25f, 0}, 2.0f, kWhite);
+         },
+         true},
+        {"line of the least float length",
+         [] {
+             draw_line({0, 0}, {1e-45f, 1e-45f}, 2.0f, kWhite);
+         },
+         true},
+        {"line 1e20 long",
+         [] {
+             draw_line({0, 100}, {1e20f, 100}, 4.0f, kWhite);
+         },
+         true},
+        {"line from -3e38 to 3e38",
+         [&] {
+             draw_line({-big, 5}, {big, 5}, 2.0f, kWhite);
+         },
+         true},
+        {"line 3e38 thick",
+         [] {
+             draw_line({0, 0}, {10, 0}, 3.0e38f, kWhite);
+         },
+         true},
+        {"line at 3.4e38, too thick to stay finite",
+         [] {
+             draw_line({3.4e38f, 0}, {3.4e38f, 100}, 1e38f, kWhite);
+         },
+         false},
+        {"polyline of 1e-25 segments", [&] { draw_polyline(tiny_path, 4, 1.0f, kWhite, false); },
+         true},
+        {"polyline hairpin of 1e-25 segments",
+         [&] { draw_polyline(tiny_hairpin, 3, 1.0f, kWhite, false); }, true},
+        {"polyline across the float range", [&] { draw_polyline(across, 3, 2.0f, kWhite, false); },
+         true},
+        {"closed polyline across the float range",
+         [&] { draw_polyline(far_triangle, 3, 10.0f, kWhite, true); }, true},
+        {"polyline whose mitres pass the float range",
+         [&] { draw_polyline(across, 3, 1e38f, kWhite, true); }, false},
+        {"triangle across the float range",
+         [&] { draw_triangle(far_triangle[0], far_triangle[1], far_triangle[2], kWhite); }, true},
+        {"circle of radius 1e37 at 3e38",
+         [&] {
+             draw_circle({big, big}, 1e37f, kWhite);
+         },
+         true},
+        {"circle of radius 1e38 at 3e38",
+         [&] {
+             draw_circle({big, 0}, 1e38f, kWhite);
+         },
+         false},
+        {"ring of radius 1e38 at -3e38",
+         [&] {
+             draw_ring({-big, 0}, 1e37f, 1e38f, kWhite);
+         },
+         false},
+        {"ring of radius 1e38 at 0",
+         [] {
+             draw_ring({0, 0}, 1e37f, 1e38f, kWhite);
+         },
+         true},
+        {"outline 3e38 wide at 0",
+         [&] {
+             draw_rect_outline({0, 0}, {big, big}, 1e37f, kWhite);
+         },
+         true},
+        {"outline 2e38 wide at 3e38",
+         [&] {
+             draw_rect_outline({big, 0}, {2e38f, 10}, 1.0f, kWhite);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuadVertex* v = static_cast<const QuadVertex*>(quad_batch->vertices);
+        c.draw();
+        int non_finite = 0;
+        for (uint32_t i = 0; i < quad_batch->vertex_count; i++)
+            non_finite += !std::isfinite(v[i].Position.x) || !std::isfinite(v[i].Position.y) ||
+                          !std::isfinite(v[i].Position.z);
+        EXPECT_EQ(non_finite, 0);
+        EXPECT_EQ(quad_batch->vertex_count > 0, c.draws) << quad_batch->vertex_count;
+        flush();
+    }
+    // The long line keeps its full thickness: 2 either side of y = 100.
+    draw_line({0, 100}, {1e20f, 100}, 4.0f, kWhite);
+    const QuadVertex* v = static_cast<const QuadVertex*>(quad_batch->vertices);
+    ASSERT_EQ(quad_batch->vertex_count, 6u);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(std::fabs(v[i].Position.y - 100.0f), 2.0f) << "vertex " << i;
+}
+
 // Without setup_quads every shape stops on the coloured batch's assertion.
 TEST(ShapesBeforeSetup, StopOnTheMissingBatchAssertion)
 {

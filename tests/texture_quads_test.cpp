@@ -20,9 +20,8 @@
 #include "support_images.h"
 #include "support_view.h"
 #include <batch2d/textures.h>
+#include "texture_quads.h"
 #include <batch2d/uniform_buffer.h>
-
-extern vec2 texture_quad_texcoords[6];
 
 namespace
 {

@@ -2,10 +2,11 @@
 // upload and one draw call.
 //
 // A batch owns a CPU vertex array, a GL vertex buffer of the same capacity and
-// a vertex array describing its layout. Its owner writes vertices straight
-// into the array through `vertex_ptr` and bumps `vertex_count`; there is no
-// append call. Every batch registers itself in the global `batches` list and
-// is never removed; `flush` submits all of them in creation order. Under
+// a vertex array describing its layout. Its owner takes room for a shape's
+// vertices with batch_reserve, which moves `vertex_ptr` and `vertex_count`
+// past them, and writes them straight into the array at the cursor it
+// returns. Every batch registers itself in the global `batches` list and is
+// never removed; `flush` submits all of them in creation order. Under
 // DRAW_ORDER_CALLS (set_draw_order) the reserve step also submits the other
 // batches first whenever drawing moves to another batch, so what is drawn
 // later lies on top whatever batch holds it.
@@ -70,8 +71,9 @@ typedef struct BatchList {
 
 extern BatchList batches;
 
-// The order in effect, and under DRAW_ORDER_CALLS the batch drawn into last
-// (NULL right after set_draw_order); read by batch_reserve.
+// Internal, not API: the order in effect, and under DRAW_ORDER_CALLS the batch
+// drawn into last (NULL right after set_draw_order). Here only because the
+// inline batch_reserve reads them; set_draw_order is the one that sets them.
 extern DrawOrder batch_draw_order;
 extern RenderBatch* batch_last_drawn;
 
@@ -89,17 +91,21 @@ RenderBatch* create_primitive_batch(size_t vert_size, uint32_t max_verts, const 
 void batch_add_attrib(RenderBatch* batch, VertexAttrib attr);
 // Describes the layout to the batch's vertex array (offsets, stride, binding 0).
 void batch_bind_attribs(RenderBatch* batch);
-// True when vertex_add more vertices would reach the batch's capacity.
+// True when vertex_add more vertices would reach the batch's capacity: the
+// rule of when a batch submits, stated here once. >=, not >: a batch filled
+// by it never holds max_vertices. The sum is 64-bit, so no count wraps.
 // Inline: it runs once per shape on the drawing paths.
-inline bool batch_needs_flush(RenderBatch* batch, uint32_t vertex_add)
+inline bool batch_needs_flush(const RenderBatch* batch, uint32_t vertex_add)
 {
-    // >=, not >: a batch filled by this rule never holds max_vertices.
-    // Byte counts, as the vertex buffer is sized: for any vertex size but 0
-    // the same answer as comparing vertex counts, and 64-bit products never
-    // overflow where a count times a size could.
-    uint32_t total = batch->vertex_count + vertex_add;
-    return (uint64_t)total * batch->vertex_size >=
-           (uint64_t)batch->max_vertices * batch->vertex_size;
+    return (uint64_t)batch->vertex_count + vertex_add >= batch->max_vertices;
+}
+// The vertices that fit before a submission: the most n for which
+// batch_needs_flush(batch, n) is false (the rule above solved for n), 0 when
+// not one more fits. After a submission it is max_vertices - 1.
+inline uint32_t batch_room(const RenderBatch* batch)
+{
+    const uint64_t with_one = (uint64_t)batch->vertex_count + 1;
+    return with_one < batch->max_vertices ? (uint32_t)(batch->max_vertices - with_one) : 0;
 }
 // The draw call of every submission: the first `count` vertices of the
 // vertex array as triangles, leaving no vertex array bound. flush_batch

@@ -17,9 +17,10 @@
 //
 // Like the textured batch, an effect has two programs: one plain sampler
 // for submissions whose quads all hold slot 0, the selecting one for more.
-// With k extra textures an effect selects among max_textures - k slots (the
-// extra textures take the units after them) and submits early when a quad
-// needs one more.
+// With k extra textures on a GL of n texture units (at most 32), the extra
+// textures take units n - k to n - 1 and the effect selects among n - k
+// slots (fewer if set_max_textures asks for fewer), submitting early when a
+// quad needs one more.
 //
 // Set-up failures are fatal (one line, status 255): a compile or link error
 // (the path and the driver's log), a block whose size differs from
@@ -53,6 +54,7 @@ typedef struct Effect {
     size_t uniform_size;                   // bytes of the uniform block at binding 1; 0 for none
     int texture_count;                     // extra textures, 0 to EFFECT_MAX_TEXTURES
     Texture textures[EFFECT_MAX_TEXTURES]; // extra texture i, 0 until set
+    int first_texture_unit;                // extra texture i is on this unit + i; slots lie below
     unsigned char* uniforms;               // the values quads drawn from now on get
     uint32_t uniform_buffer;               // GL buffer of slice_count aligned slices
     size_t slice_stride;                   // bytes from one slice to the next

@@ -22,7 +22,30 @@ typedef struct QuadVertex {
 
 // The unit square centred on the origin at z = 0, as two triangles:
 // top-left, bottom-left, bottom-right, top-left, bottom-right, top-right.
-extern vec3 quad_vertex_positions[6];
+// Entries 3 and 4 repeat 0 and 2.
+extern const vec3 quad_vertex_positions[6];
+
+// The transform of a quad of size.x by size.y centred on pos: the unit
+// square scaled, then moved.
+inline mat4 quad_transform(vec2 pos, vec2 size)
+{
+    return mat4Multiply(mat4Scale(size.x, size.y, 1.0f), mat4Translate(pos.x, pos.y, 0.0f));
+}
+
+// The corner of quad_corners each vertex of quad_vertex_positions is.
+inline constexpr int quad_vertex_corners[6] = {0, 1, 2, 0, 2, 3};
+
+// The four corners of the unit square under `transform`: entries 0, 1, 2
+// and 5 of quad_vertex_positions. A quad's six vertices are these, corner
+// quad_vertex_corners[i] for vertex i: bit for bit what transforming all
+// six entries gives, with four transforms.
+inline void quad_corners(mat4 transform, vec3 out[4])
+{
+    out[0] = vec3Transform(quad_vertex_positions[0], transform);
+    out[1] = vec3Transform(quad_vertex_positions[1], transform);
+    out[2] = vec3Transform(quad_vertex_positions[2], transform);
+    out[3] = vec3Transform(quad_vertex_positions[5], transform);
+}
 
 // The batch of draw_quad and draw_quad_trans; NULL until setup_quads.
 extern RenderBatch* quad_batch;

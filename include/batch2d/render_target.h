@@ -18,6 +18,10 @@
 // target as in the window: face culling (the library never enables it)
 // keeps the same triangles in both, with no glFrontFace swap.
 //
+// A target's own texture cannot be drawn while that target is bound: the
+// draw would sample the texels it writes (a feedback loop, undefined in GL),
+// so the textured call fails an assertion; end_render_target first.
+//
 // Blending into a target: its alpha is kept with the colour, and a picture
 // composited through a target cleared to (0, 0, 0, 0) equals the same
 // drawing made directly when straight colours and images are drawn into the

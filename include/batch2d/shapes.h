@@ -13,6 +13,10 @@
 // Degenerate input draws nothing: a non-finite coordinate, thickness or
 // radius, a thickness < 0 or radius <= 0, a zero-length line, fewer points
 // than the shape needs, a ring whose inner radius is not below its outer one.
+// Finite input never writes a non-finite vertex: lines of any length from
+// about 1e-45 up get their thickness, and a shape whose vertices would pass
+// the float range (about 3.4e38) draws nothing (a polyline leaves out the
+// segments that would).
 //
 // Hairlines: draw_line, draw_polyline and draw_rect_outline with thickness
 // 0 draw lines one framebuffer pixel wide whatever the camera's zoom and

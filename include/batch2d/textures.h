@@ -61,10 +61,10 @@ enum { MAX_TEXTURE_SLOTS = 32 };
 
 // Per-batch data of a textured batch (its `data`).
 typedef struct TextureQuadBatchData {
-    float texture_index;                      // slots taken; 0 after every submission
+    int texture_index;                        // slots taken; 0 after every submission
     Texture slot_textures[MAX_TEXTURE_SLOTS]; // texture of each slot taken since then
     Texture last_texture;                     // texture of the last quad written
-    float last_slot;                          // its slot; -1 after every submission
+    int last_slot;                            // its slot; -1 after every submission
     uint32_t programs[2]; // draws submissions of slot 0 only ([0]) and of more ([1])
     // The effect whose batch this is, or NULL: its vertices carry the
     // per-quad data after the 40 bytes, and its extra textures take the
@@ -74,10 +74,14 @@ typedef struct TextureQuadBatchData {
 
 // The batch of draw_texture and draw_texture_trans; NULL until setup_textures.
 extern RenderBatch* texture_quad_batch;
-// Slots per batch: GL_MAX_TEXTURE_IMAGE_UNITS capped at MAX_TEXTURE_SLOTS;
-// 0 until the first textured batch is made. Drawing with a value above
-// MAX_TEXTURE_SLOTS fails an assertion.
-extern int max_textures;
+// Slots per batch, read-only: GL_MAX_TEXTURE_IMAGE_UNITS capped at
+// MAX_TEXTURE_SLOTS, read by every create_texture_quad_batch; 0 until the
+// first textured batch is made. Set it with set_max_textures.
+extern const int& max_textures;
+// Sets the slots per batch from now on: 1 to MAX_TEXTURE_SLOTS, the
+// shaders' samplers, or it fails an assertion. A batch whose open
+// submission holds more slots than that is submitted at its next new texture.
+void set_max_textures(int slots);
 
 // Minification and magnification filter of a texture.
 typedef enum TextureFilter {
