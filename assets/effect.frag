@@ -18,7 +18,8 @@ layout(binding = SLOTS + 2) uniform sampler2D effect_texture2;
 layout(binding = SLOTS + 3) uniform sampler2D effect_texture3;
 #endif
 
-// The quad's own texture at other coordinates, selected as for the texel.
+// The quad's own texture at any coordinates, its slot selected by
+// texture.frag's sample_slot: the one place this file reads the slot.
 vec4 effect_sample(vec2 uv)
 {
     return sample_slot(v_slot, uv);
@@ -28,5 +29,5 @@ vec4 effect(vec4 texel, vec4 tint, vec2 uv, vec4 data);
 
 void main()
 {
-    frag_color = effect(sample_slot(v_slot, v_texcoord), v_tint, v_texcoord, v_data);
+    frag_color = effect(effect_sample(v_texcoord), v_tint, v_texcoord, v_data);
 }
