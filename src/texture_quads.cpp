@@ -47,7 +47,8 @@ void texture_flush_callback(RenderBatch* batch)
     const int taken = batch_data->texture_index;
     for (int slot = 0; slot < taken; slot++)
         glBindTextureUnit((GLuint)slot, batch_data->slot_textures[slot]);
-    if (batch_data->effect != NULL)
+    // An empty submission reads no texture and no uniform.
+    if (batch_data->effect != NULL && batch->vertex_count > 0)
         effect_submit(batch_data->effect);
     batch_data->texture_index = 0;
     batch_data->last_slot = -1;
