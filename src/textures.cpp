@@ -12,6 +12,7 @@
 #include "gl_loaded.h"
 #include "log.h"
 #include "image_decode.h"
+#include "image_load.h"
 #include "pixel_store.h"
 #include <batch2d/slibs.h>
 #include "texture_object.h"
@@ -80,13 +81,6 @@ static void upload_rgba(GLuint name, int width, int height, const unsigned char*
 static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t size,
                                const char* label, const char* reason)
 {
-    // 2x2 opaque black and magenta, black at the top-left texel.
-    // clang-format off
-    unsigned char default_texture[16] = {
-        0,   0, 0,   255,   255, 0, 255, 255,
-        255, 0, 255, 255,   0,   0, 0,   255,
-    };
-    // clang-format on
     int width = 2;
     int height = 2;
     int channels = 0;
@@ -119,9 +113,10 @@ static void texture_from_bytes(GLuint name, const unsigned char* bytes, size_t s
         log_line(stdout, "[Texture %d, %s] Loaded successfully (%dx%d, %d channels)", (int)name,
                  label, width, height, channels);
     } else {
-        make_texture_storage(name, GL_RGBA8, GL_NEAREST, 2, 2, false);
-        record_texture_size(name, 2, 2);
-        upload_rgba(name, 2, 2, default_texture);
+        make_texture_storage(name, GL_RGBA8, GL_NEAREST, FALLBACK_IMAGE_SIDE, FALLBACK_IMAGE_SIDE,
+                             false);
+        record_texture_size(name, FALLBACK_IMAGE_SIDE, FALLBACK_IMAGE_SIDE);
+        upload_rgba(name, FALLBACK_IMAGE_SIDE, FALLBACK_IMAGE_SIDE, fallback_image_texels);
         log_line(stdout, "[Texture %d, %s] Failed to load image data: %s", (int)name, label,
                  reason);
     }
@@ -134,9 +129,7 @@ Texture load_texture(const char* path)
     glCreateTextures(GL_TEXTURE_2D, 1, &name);
     const char* reason = NULL;
     size_t size = 0;
-    // A file whose bytes alone would pass the decoding budget is not read.
-    unsigned char* bytes =
-        sl_read_file_bytes(path, BATCH2D_IMAGE_BUDGET, BATCH2D_IMAGE_TOO_LARGE, &size, &reason);
+    unsigned char* bytes = read_image_file(path, &size, &reason);
     texture_from_bytes(name, bytes, size, path, reason);
     free(bytes);
     return name;

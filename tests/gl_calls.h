@@ -33,6 +33,7 @@
     X(void, glDebugMessageCallback, GLDEBUGPROC, const void*) \
     X(void, glDebugMessageControl, GLenum, GLenum, GLenum, GLsizei, const GLuint*, GLboolean) \
     X(void, glDeleteShader, GLuint) \
+    X(void, glDeleteTextures, GLsizei, const GLuint*) \
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \

@@ -1,12 +1,14 @@
 // The library's uploads and the caller's pixel-store state: whatever unpack
-// state the caller left, images and font atlases get the same texels as
-// with the GL's defaults, and the caller's state reads back as it was.
+// state the caller left, images, font atlases and atlas pages get the same
+// texels as with the GL's defaults, and the caller's state reads back as it
+// was.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support.h"
+#include <batch2d/atlas.h>
 #include <batch2d/text.h>
 #include <batch2d/textures.h>
 
@@ -59,11 +61,14 @@ TEST_F(PixelStore, UploadsIgnoreTheCallersUnpackStateAndLeaveItAsItWas)
     const std::string path = dir.write("odd.png", png);
     const auto bytes = (const unsigned char*)png.data();
     // What each upload gives with the GL's default state.
-    std::vector<uint8_t> image_file, image_memory, atlas;
+    std::vector<uint8_t> image_file, image_memory, atlas, page;
+    // A page cleared, then the image with a texel of padding around it.
+    auto atlas_page_of = [&] { return atlas_add_image(create_atlas(8, 1), path.c_str()).texture; };
     capture_stdout([&] {
         image_file = read_texture(load_texture(path.c_str())).pixels;
         image_memory = read_texture(load_texture_from_memory(bytes, png.size(), "odd")).pixels;
         atlas = read_texture(load_font(kSans.c_str(), 16)->atlas).pixels;
+        page = read_texture(atlas_page_of()).pixels;
     });
     ASSERT_EQ(image_file.size(), 3u * 5 * 4);
     const std::vector<GLint> defaults = unpack_state();
@@ -99,14 +104,16 @@ TEST_F(PixelStore, UploadsIgnoreTheCallersUnpackStateAndLeaveItAsItWas)
         const std::vector<GLint> callers = unpack_state();
         ASSERT_NE(callers, defaults);
 
-        uint32_t from_file = 0, from_memory = 0;
+        uint32_t from_file = 0, from_memory = 0, atlas_page = 0;
         Font* font = nullptr;
         const std::string out = capture_stdout([&] {
             from_file = load_texture(path.c_str());
             from_memory = load_texture_from_memory(bytes, png.size(), "odd");
             font = load_font(kSans.c_str(), 16);
+            atlas_page = atlas_page_of();
         });
-        EXPECT_EQ(split_lines(out).size(), 3u) << out;
+        // The atlas prints its creation, its page and the image.
+        EXPECT_EQ(split_lines(out).size(), 6u) << out;
         EXPECT_EQ(out.find("Failed"), std::string::npos) << out;
         EXPECT_EQ(unpack_state(), callers);
 
@@ -124,6 +131,7 @@ TEST_F(PixelStore, UploadsIgnoreTheCallersUnpackStateAndLeaveItAsItWas)
         EXPECT_EQ(read_texture(from_file).pixels, image_file);
         EXPECT_EQ(read_texture(from_memory).pixels, image_memory);
         EXPECT_EQ(read_texture(font->atlas).pixels, atlas);
+        EXPECT_EQ(read_texture(atlas_page).pixels, page);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <batch2d/atlas.h>
 #include <batch2d/batch.h>
 #include <batch2d/blend.h>
 #include <batch2d/camera.h>
@@ -472,6 +473,50 @@ void create_render_target_sized(char** args)
     exit(0);
 }
 
+// An atlas of PAGE_SIZE pages and PADDING, after the window's lines.
+void create_atlas_sized(char** args)
+{
+    quiet_window();
+    create_atlas(atoi(args[0]), atoi(args[1]));
+    exit(0);
+}
+
+void create_atlas_before_window(char**) { create_atlas(64, 1); }
+
+// An atlas call (CALL: add-image, add-pixels, set-filter, page-count or
+// page) handed a null atlas, after the window.
+void atlas_call_null(char** args)
+{
+    quiet_window();
+    const unsigned char texel[4] = {1, 2, 3, 4};
+    if (strcmp(args[0], "add-image") == 0)
+        atlas_add_image(NULL, "assets/cat.png");
+    else if (strcmp(args[0], "add-pixels") == 0)
+        atlas_add_pixels(NULL, texel, 1, 1, "texel");
+    else if (strcmp(args[0], "set-filter") == 0)
+        set_atlas_filter(NULL, TEXTURE_FILTER_NEAREST);
+    else if (strcmp(args[0], "page-count") == 0)
+        atlas_page_count(NULL);
+    else if (strcmp(args[0], "page") == 0)
+        atlas_page(NULL, 0);
+    fprintf(stderr, "atlas-call-null: unknown call %s\n", args[0]);
+    exit(2);
+}
+
+// atlas_page of INDEX in an atlas holding one page.
+void atlas_page_out_of_range(char** args)
+{
+    quiet_window();
+    Atlas* atlas = NULL;
+    capture_stdout([&] {
+        atlas = create_atlas(8, 0);
+        const unsigned char texel[4] = {1, 2, 3, 4};
+        atlas_add_pixels(atlas, texel, 1, 1, "texel");
+    });
+    atlas_page(atlas, atoi(args[0]));
+    exit(0);
+}
+
 // save_screenshot of a noisy window to PATH while files may grow to no more
 // than 2000 bytes: prints whether it succeeded.
 void save_screenshot_file_limit(char** args)
@@ -719,6 +764,19 @@ void load_image_bounded(char** args)
     exit(0);
 }
 
+// An atlas of PAGE_SIZE pages whose first page must come from no more than
+// HEADROOM_MB MB of address space to spare.
+void atlas_page_bounded(char** args)
+{
+    quiet_window();
+    Atlas* atlas = NULL;
+    capture_stdout([&] { atlas = create_atlas(atoi(args[0]), 0); });
+    limit_address_space(strtoull(args[1], NULL, 10));
+    const unsigned char texel[4] = {1, 2, 3, 4};
+    atlas_add_pixels(atlas, texel, 1, 1, "texel");
+    exit(0);
+}
+
 // Loads the image at PATH with HEADROOM_MB of address space to spare (no
 // limit for 0), then prints the texture's level-0 size, its first texel and
 // the process's peak resident memory.
@@ -941,6 +999,11 @@ const Scenario scenarios[] = {
     {"render-target-call-null", 1, render_target_call_null},
     {"present-mode-out-of-range", 1, present_mode_out_of_range},
     {"create-render-target", 2, create_render_target_sized},
+    {"create-atlas", 2, create_atlas_sized},
+    {"create-atlas-before-window", 0, create_atlas_before_window},
+    {"atlas-call-null", 1, atlas_call_null},
+    {"atlas-page-out-of-range", 1, atlas_page_out_of_range},
+    {"atlas-page-bounded", 2, atlas_page_bounded},
     {"save-screenshot-file-limit", 1, save_screenshot_file_limit},
     {"set-texture-filter-before-window", 0, set_texture_filter_before_window},
     {"renderer-draw-before-window", 0, renderer_draw_before_window},

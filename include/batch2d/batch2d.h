@@ -15,6 +15,7 @@
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
 #include <batch2d/textures.h>
+#include <batch2d/atlas.h>
 #include <batch2d/font.h>
 #include <batch2d/text.h>
 #include <batch2d/shapes.h>
