@@ -28,7 +28,7 @@ own_names=(
   # the image decoder's C interface, the file utilities (slibs.h)
   'batch2d_*' 'sl_*'
   # the modules' names, by their noun
-  'batch_*' 'batches' 'camera_*' 'circle_*' 'font_*' 'pixel_store_*' 'quad_*' 'renderer_*'
+  'atlas_*' 'batch_*' 'batches' 'camera_*' 'circle_*' 'font_*' 'pixel_store_*' 'quad_*' 'renderer_*'
   'make_texture_storage' 'max_texture_size'
   'text_*' 'texture_*'
   # the calls, by their verb
@@ -36,7 +36,7 @@ own_names=(
   'flush_*' 'init_*' 'load_*' 'measure_*' 'present_*' 'process_*' 'rasterise_*' 'read_*'
   'record_*' 'save_*' 'set_*' 'setup_*' 'update_*' 'upload_*' 'use_*'
   # and the rest
-  'bound_render_target' 'current_*' 'fatal' 'framebuffer_size_callback' 'gl_initialized'
+  'bound_render_target' 'current_*' 'decode_image_file' 'fallback_image_texels' 'fatal' 'framebuffer_size_callback' 'gl_initialized'
   'hold_window_viewport' 'log_line' 'max_textures' 'message_callback' 'screen_to_world'
   'window_*' 'world_to_screen'
 )
