@@ -11,8 +11,8 @@
 #include "log.h"
 
 void font_glyphs_init(FontGlyphs* glyphs, const FontMetrics* metrics, FT_Face face,
-                      unsigned char* bytes, int pixel_height, GlyphPageSink sink,
-                      int label_number, const char* label)
+                      unsigned char* bytes, int pixel_height, GlyphPageSink sink, int label_number,
+                      const char* label)
 {
     memset(glyphs, 0, sizeof *glyphs);
     glyphs->metrics = metrics;
@@ -24,7 +24,8 @@ void font_glyphs_init(FontGlyphs* glyphs, const FontMetrics* metrics, FT_Face fa
     memcpy(copy, label, length);
     glyphs->label = copy;
     if (face != NULL) {
-        sl_append(&glyphs->faces, GlyphFace{face, bytes, font_pair_kerning_source(face), PairShaper{}});
+        sl_append(&glyphs->faces,
+                  GlyphFace{face, bytes, font_pair_kerning_source(face), PairShaper{}});
         glyphs->own_face = true;
     }
 }
@@ -74,7 +75,7 @@ static int rasterise_entry(FontGlyphs* glyphs, size_t source, uint32_t code_poin
     unsigned char* coverage = NULL;
     const char* reason = NULL;
     const GlyphRender r = rasterise_code_point(face->face, code_point, glyphs->pixel_height,
-                                            &entry.glyph, &coverage, &entry.index, &reason);
+                                               &entry.glyph, &coverage, &entry.index, &reason);
     if (r == GLYPH_MISSING)
         return -1;
     if (r == GLYPH_FAILED) {
@@ -224,12 +225,12 @@ float font_glyphs_kerning(FontGlyphs* glyphs, int left, int right)
     // font's own face.
     if (left == FONT_BOX_GLYPH || right == FONT_BOX_GLYPH)
         return 0.0f;
-    const int left_source = left < FONT_GLYPHS ? 0 : glyphs->entries.data[left - FONT_GLYPHS].source;
+    const int left_source =
+        left < FONT_GLYPHS ? 0 : glyphs->entries.data[left - FONT_GLYPHS].source;
     const int right_source =
         right < FONT_GLYPHS ? 0 : glyphs->entries.data[right - FONT_GLYPHS].source;
     // Pairs across faces do not kern.
-    if (left_source != right_source ||
-        glyphs->faces.data[left_source].kerning == FONT_KERNING_NONE)
+    if (left_source != right_source || glyphs->faces.data[left_source].kerning == FONT_KERNING_NONE)
         return 0.0f;
     const uint64_t key = pair_key(left, right);
     if (glyphs->kern_capacity != 0) {
@@ -242,9 +243,8 @@ float font_glyphs_kerning(FontGlyphs* glyphs, int left, int right)
     glyph_source(glyphs, left, &source, &left_cp, &left_index);
     glyph_source(glyphs, right, &source, &right_cp, &right_index);
     GlyphFace* face = &glyphs->faces.data[source];
-    const float k =
-        font_kern_pair(face->face, face->kerning, &face->shaper, left_cp, right_cp, left_index,
-                  right_index);
+    const float k = font_kern_pair(face->face, face->kerning, &face->shaper, left_cp, right_cp,
+                                   left_index, right_index);
     if (pair_room(glyphs)) {
         const size_t at = find_pair(glyphs, key);
         glyphs->kern_keys[at] = key;

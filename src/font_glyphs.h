@@ -88,7 +88,7 @@ struct FontGlyphs {
     uint64_t* kern_keys;
     float* kern_values;
     size_t kern_capacity, kern_used;
-    size_t rasterised;      // glyphs rendered on demand, for tests and benchmarks
+    size_t rasterised;     // glyphs rendered on demand, for tests and benchmarks
     bool reported_no_room; // the line saying pages are full was printed
     bool reported_failure; // the line of the first glyph that failed was printed
 };
@@ -97,8 +97,8 @@ struct FontGlyphs {
 // the box font) and the file that face reads. Code points the atlas holds
 // draw from it.
 void font_glyphs_init(FontGlyphs* glyphs, const FontMetrics* metrics, FT_Face face,
-                      unsigned char* bytes, int pixel_height, GlyphPageSink sink,
-                      int label_number, const char* label);
+                      unsigned char* bytes, int pixel_height, GlyphPageSink sink, int label_number,
+                      const char* label);
 
 // Adds a fallback face; code points that drew the box until now are looked
 // up again.
