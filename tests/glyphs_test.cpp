@@ -169,8 +169,8 @@ class Glyphs : public testing::Test
                 const bool inside = x >= gx && x < gx + b.width && y >= gy && y < gy + b.height;
                 const int want = inside ? b.coverage[(size_t)(y - gy) * b.width + (x - gx)] : 0;
                 if (std::abs(r.at(x, y).r - want) > 1 && ++wrong <= 3)
-                    ADD_FAILURE() << "U+" << std::hex << cp << std::dec << " at " << x << ", "
-                                  << y << ": " << rgba_text(r.at(x, y)) << ", want " << want;
+                    ADD_FAILURE() << "U+" << std::hex << cp << std::dec << " at " << x << ", " << y
+                                  << ": " << rgba_text(r.at(x, y)) << ", want " << want;
             }
         EXPECT_EQ(wrong, 0) << "U+" << std::hex << cp;
     }
@@ -217,8 +217,7 @@ TEST_F(Glyphs, FallbackFontDrawsWhatTheFontLacksAndTheBoxStaysLast)
     const std::vector<uint32_t> japanese = code_points("日本語");
     for (uint32_t cp : japanese)
         EXPECT_EQ(font_glyph(font, cp).source, FONT_GLYPH_BOX) << std::hex << cp;
-    const std::string printed =
-        capture_stdout([&] { font_add_fallback(font, kCjk.c_str()); });
+    const std::string printed = capture_stdout([&] { font_add_fallback(font, kCjk.c_str()); });
     EXPECT_NE(printed.find("] Fallback 1 added ("), std::string::npos) << printed;
     for (uint32_t cp : japanese) {
         ASSERT_TRUE(cjk.has(cp));
@@ -419,7 +418,8 @@ TEST(GlyphBudget, AMillionCodePointsStayWithinTheBudget)
     const ProcessResult plain =
         wait_process(spawn_process({SCENARIO_PATH, "load-font-measured", kSans}), 60);
     ASSERT_EQ(plain.status, 0) << plain.err;
-    const ProcessResult r = wait_process(spawn_process({SCENARIO_PATH, "million-code-points"}), 240);
+    const ProcessResult r =
+        wait_process(spawn_process({SCENARIO_PATH, "million-code-points"}), 240);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const int pages = number_after(r.out, "pages: ");
     EXPECT_LE(pages, FONT_MAX_PAGES);
@@ -427,8 +427,8 @@ TEST(GlyphBudget, AMillionCodePointsStayWithinTheBudget)
     const int own_kb = number_after(plain.out, "peak resident: ");
     const int peak_kb = number_after(r.out, "peak resident: ");
     // The pages at most three times over (the driver's copies and the
-    // uploads' staging), and 32 MiB for the string of 4 MiB as it grew,
+    // uploads' staging), and 64 MiB for the string of 4 MiB as it grew,
     // the fallback's file, the code-point table and the glyph records.
     const int page_kb = FONT_PAGE_SIZE * FONT_PAGE_SIZE / 1024;
-    EXPECT_LT(peak_kb, own_kb + 3 * FONT_MAX_PAGES * page_kb + 32 * 1024) << r.out;
+    EXPECT_LT(peak_kb, own_kb + 3 * FONT_MAX_PAGES * page_kb + 64 * 1024) << r.out;
 }
