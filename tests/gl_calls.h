@@ -15,6 +15,7 @@
     X(void, glBindBufferBase, GLenum, GLuint, GLuint) \
     X(void, glBindFramebuffer, GLenum, GLuint) \
     X(void, glBindTextureUnit, GLuint, GLuint) \
+    X(void, glBindTextures, GLuint, GLsizei, const GLuint*) \
     X(void, glBindVertexArray, GLuint) \
     X(void, glBlendFunc, GLenum, GLenum) \
     X(void, glBlendFuncSeparate, GLenum, GLenum, GLenum, GLenum) \

@@ -815,6 +815,48 @@ void load_image_measured(char** args)
     exit(0);
 }
 
+// Draws and measures one string of every code point up to U+10FFFF but the
+// surrogates with DejaVu Sans at 16 pixels and its CJK fallback, then prints
+// the font's pages and glyphs rasterised and the peak resident memory.
+void million_code_points(char**)
+{
+    quiet_window();
+    setup_text();
+    Font* font = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+    font_add_fallback(font, "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+    std::string text;
+    for (uint32_t cp = 0x20; cp <= 0x10FFFF; cp++) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        if (cp < 0x80) {
+            text += (char)cp;
+        } else if (cp < 0x800) {
+            text += (char)(0xC0 | cp >> 6);
+            text += (char)(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            text += (char)(0xE0 | cp >> 12);
+            text += (char)(0x80 | (cp >> 6 & 0x3F));
+            text += (char)(0x80 | (cp & 0x3F));
+        } else {
+            text += (char)(0xF0 | cp >> 18);
+            text += (char)(0x80 | (cp >> 12 & 0x3F));
+            text += (char)(0x80 | (cp >> 6 & 0x3F));
+            text += (char)(0x80 | (cp & 0x3F));
+        }
+    }
+    const vec2 size = measure_text(font, text.c_str());
+    draw_text(font, text.c_str(), vec2{0.0f, 0.0f}, vec4{1.0f, 1.0f, 1.0f, 1.0f});
+    flush();
+    glFinish();
+    const FontGlyphStats stats = font_glyph_stats(font);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    printf("width %.0f\n", (double)size.x);
+    printf("pages: %d, rasterised: %zu\n", stats.pages, stats.rasterised);
+    printf("peak resident: %ld kB\n", usage.ru_maxrss);
+    exit(0);
+}
+
 // --- view and state calls ----------------------------------------------------
 
 void draw_order_out_of_range(char**) { set_draw_order((DrawOrder)2); }
@@ -1054,6 +1096,7 @@ const Scenario scenarios[] = {
     {"camera-out-of-range", 3, camera_out_of_range},
     {"print-lines-then", 2, print_lines_then},
     {"load-font-measured", 1, load_font_measured},
+    {"million-code-points", 0, million_code_points},
 };
 
 } // namespace

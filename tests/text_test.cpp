@@ -453,12 +453,13 @@ TEST_F(Text, DrawnTextFillsTheMeasuredBoxAsFreeTypePlacesIt)
 TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
 {
     Font* font = load(kSans, 16);
-    const int B = FONT_BOX_GLYPH;
-    auto s = [](uint32_t cp) { return font_glyph_slot(cp); };
+    // Code points, or B for the box.
+    const uint32_t B = 0xFFFFFFFF;
+    auto s = [](uint32_t cp) { return cp; };
     struct Case {
         const char* name;
         const char* bytes;
-        std::vector<int> slots;
+        std::vector<uint32_t> code_points;
     };
     const Case cases[] = {
         {"ASCII", "Ab", {s('A'), s('b')}},
@@ -477,8 +478,9 @@ TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
         {"truncated three-byte then letter", "\xE2\x82x", {B, s('x')}},
         {"past U+10FFFF", "\xF4\x90\x80\x80", {B, B, B, B}},
         {"truncated four-byte", "\xF0\x9F\x98", {B}},
-        {"euro sign, outside the atlas", "\xE2\x82\xAC", {B}},
-        {"emoji", "\xF0\x9F\x98\x80", {B}},
+        {"euro sign, rasterised when first drawn", "\xE2\x82\xAC", {s(0x20AC)}},
+        {"unassigned, in no font", "\xCD\xB8", {B}},
+        {"noncharacter U+10FFFF", "\xF4\x8F\xBF\xBF", {B}},
         {"U+FFFD itself", "\xEF\xBF\xBD", {B}},
         {"tab", "\t", {B}},
         {"C1 control", "\xC2\x85", {B}},
@@ -494,25 +496,37 @@ TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
         std::vector<Quad> want;
         float pen = 10.0f;
         int previous = -1;
-        for (int slot : c.slots) {
-            if (previous >= 0)
+        for (uint32_t cp : c.code_points) {
+            // Pairs of the atlas kern from its table; the cases put glyphs
+            // rasterised later alone.
+            const int slot = cp == B ? FONT_BOX_GLYPH : font_glyph_slot(cp);
+            if (previous >= 0 && slot != FONT_BOX_GLYPH)
                 pen += font->metrics.kerning[previous * FONT_GLYPHS + slot];
-            const Glyph& g = font->metrics.glyphs[slot];
+            previous = slot != FONT_BOX_GLYPH ? slot : -1;
+            // The box glyph is the atlas's last slot; any other is the
+            // code point's own, rasterised now if new.
+            const FontGlyph fg = cp == B ? FontGlyph{font->metrics.glyphs[FONT_BOX_GLYPH], 0,
+                                                     font->atlas, FONT_GLYPH_BOX}
+                                         : font_glyph(font, cp);
+            if (cp != B) {
+                EXPECT_EQ(fg.source, FONT_GLYPH_OWN) << std::hex << cp;
+            }
+            const Glyph& g = fg.glyph;
             if (g.width > 0)
                 want.push_back(Quad{pen + (float)g.bearing_x,
                                     10.0f + font->metrics.ascender - (float)g.bearing_y, g.uv0.x,
                                     g.uv0.y});
             pen += g.advance;
-            previous = slot;
         }
         EXPECT_EQ(pending_quads(), want);
         EXPECT_EQ(measure_text(font, c.bytes).x, pen - 10.0f);
     }
     // The box is the glyph of no code point in the atlas.
     for (int slot = 0; slot < FONT_BOX_GLYPH; slot++)
-        EXPECT_FALSE(font->metrics.glyphs[slot].uv0.x == font->metrics.glyphs[B].uv0.x &&
-                     font->metrics.glyphs[slot].uv0.y == font->metrics.glyphs[B].uv0.y &&
-                     font->metrics.glyphs[slot].width > 0)
+        EXPECT_FALSE(
+            font->metrics.glyphs[slot].uv0.x == font->metrics.glyphs[FONT_BOX_GLYPH].uv0.x &&
+            font->metrics.glyphs[slot].uv0.y == font->metrics.glyphs[FONT_BOX_GLYPH].uv0.y &&
+            font->metrics.glyphs[slot].width > 0)
             << slot;
     discard_pending();
 }
