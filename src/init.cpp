@@ -7,6 +7,7 @@
 #include <batch2d/blend.h>
 #include <batch2d/slibs.h>
 
+#include "clip_hooks.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include "window_size.h"
@@ -76,6 +77,7 @@ void window_size_callback(Window window, int width, int height)
         kept->size.width = width;
         kept->size.height = height;
     }
+    clip_window_resized(window);
 }
 
 void framebuffer_size_callback(Window window, int width, int height)
@@ -88,6 +90,7 @@ void framebuffer_size_callback(Window window, int width, int height)
     }
     if (!viewport_held)
         glViewport(0, 0, width, height);
+    clip_window_resized(window);
 }
 
 void init_gl(int major, int minor)

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <batch2d/batch.h>
 #include <batch2d/blend.h>
 #include <batch2d/camera.h>
+#include <batch2d/clip.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
 #include <batch2d/log.h>
@@ -741,6 +743,53 @@ void setup_textures_here(char**)
     exit(0);
 }
 
+// --- clip rectangles ----------------------------------------------------------
+
+// Pushes n clips in whatever area drawing goes into, then prints how many.
+void push_clips(int n)
+{
+    for (int i = 0; i < n; i++)
+        push_clip_rect(vec4{(float)i, (float)i, 100.0f, 100.0f});
+    printf("pushed %d\n", n);
+    fflush(stdout);
+}
+
+// One misuse of the clip stack: push-33 (in the window, or in a target
+// while the window holds a clip), pop-empty, pop-window-clip-in-target,
+// end-target-with-clip, push-nan, push-infinite-width.
+void clip_misuse(char** args)
+{
+    quiet_window();
+    RenderTarget* target = NULL;
+    capture_stdout([&] { target = create_render_target(16, 16); });
+    const std::string misuse = args[0];
+    if (misuse == "push-33") {
+        push_clips(32);
+        push_clip_rect(vec4{0.0f, 0.0f, 1.0f, 1.0f});
+    } else if (misuse == "push-33-in-target") {
+        push_clips(1);
+        begin_render_target(target);
+        push_clips(32);
+        push_clip_rect(vec4{0.0f, 0.0f, 1.0f, 1.0f});
+    } else if (misuse == "pop-empty") {
+        pop_clip_rect();
+    } else if (misuse == "pop-window-clip-in-target") {
+        push_clips(1);
+        begin_render_target(target);
+        pop_clip_rect();
+    } else if (misuse == "end-target-with-clip") {
+        begin_render_target(target);
+        push_clips(1);
+        end_render_target();
+    } else if (misuse == "push-nan") {
+        push_clip_rect(vec4{0.0f, NAN, 10.0f, 10.0f});
+    } else if (misuse == "push-infinite-width") {
+        push_clip_rect(vec4{0.0f, 0.0f, INFINITY, 10.0f});
+    }
+    printf("%s returned\n", args[0]);
+    exit(0);
+}
+
 struct Scenario {
     const char* name;
     int arg_count;
@@ -826,6 +875,7 @@ const Scenario scenarios[] = {
     {"camera-out-of-range", 3, camera_out_of_range},
     {"print-lines-then", 2, print_lines_then},
     {"load-font-measured", 1, load_font_measured},
+    {"clip-misuse", 1, clip_misuse},
 };
 
 } // namespace
