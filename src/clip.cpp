@@ -36,7 +36,10 @@ struct ClipStack {
 ClipStack window_clips = {};
 ClipStack target_clips = {};
 
-ClipStack* clips_in_force() { return bound_render_target() != NULL ? &target_clips : &window_clips; }
+ClipStack* clips_in_force()
+{
+    return bound_render_target() != NULL ? &target_clips : &window_clips;
+}
 
 Edges intersect(const Edges& a, const Edges& b)
 {
@@ -64,8 +67,7 @@ Area drawing_area()
         return Area{(double)target->width, (double)target->height, target->width, target->height,
                     false};
     const WindowSize s = window_size(glfwGetCurrentContext());
-    return Area{(double)s.width, (double)s.height, s.framebuffer_width, s.framebuffer_height,
-                true};
+    return Area{(double)s.width, (double)s.height, s.framebuffer_width, s.framebuffer_height, true};
 }
 
 // An edge in pixels: the nearest pixel boundary, a half going to the lower

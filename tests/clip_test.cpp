@@ -139,18 +139,46 @@ TEST_F(Clip, ExactlyTheClipsPixelsAreDrawnInEveryDrawingArea)
         vec4 (*rect)(vec2 area); // from the drawing area's size in its units
     };
     const Rect rects[] = {
-        {"whole units", [](vec2) { return vec4{10.0f, 20.0f, 60.0f, 30.0f}; }},
-        {"fractional edges", [](vec2) { return vec4{10.25f, 20.75f, 40.5f, 29.25f}; }},
-        {"edges on half units", [](vec2) { return vec4{3.5f, 7.5f, 20.0f, 10.5f}; }},
-        {"thinner than a pixel", [](vec2) { return vec4{30.4f, 5.0f, 0.3f, 40.0f}; }},
+        {"whole units",
+         [](vec2) {
+             return vec4{10.0f, 20.0f, 60.0f, 30.0f};
+         }},
+        {"fractional edges",
+         [](vec2) {
+             return vec4{10.25f, 20.75f, 40.5f, 29.25f};
+         }},
+        {"edges on half units",
+         [](vec2) {
+             return vec4{3.5f, 7.5f, 20.0f, 10.5f};
+         }},
+        {"thinner than a pixel",
+         [](vec2) {
+             return vec4{30.4f, 5.0f, 0.3f, 40.0f};
+         }},
         {"out past the left and bottom",
-         [](vec2 a) { return vec4{-15.0f, a.y - 20.0f, 50.0f, 60.0f}; }},
+         [](vec2 a) {
+             return vec4{-15.0f, a.y - 20.0f, 50.0f, 60.0f};
+         }},
         {"out past the right and top",
-         [](vec2 a) { return vec4{a.x - 30.5f, -10.0f, 100.0f, 40.0f}; }},
-        {"the whole area", [](vec2 a) { return vec4{0.0f, 0.0f, a.x, a.y}; }},
-        {"empty", [](vec2) { return vec4{30.0f, 30.0f, 0.0f, 10.0f}; }},
-        {"negative width", [](vec2) { return vec4{30.0f, 30.0f, -10.0f, 10.0f}; }},
-        {"wholly outside", [](vec2 a) { return vec4{a.x + 5.0f, 10.0f, 20.0f, 20.0f}; }},
+         [](vec2 a) {
+             return vec4{a.x - 30.5f, -10.0f, 100.0f, 40.0f};
+         }},
+        {"the whole area",
+         [](vec2 a) {
+             return vec4{0.0f, 0.0f, a.x, a.y};
+         }},
+        {"empty",
+         [](vec2) {
+             return vec4{30.0f, 30.0f, 0.0f, 10.0f};
+         }},
+        {"negative width",
+         [](vec2) {
+             return vec4{30.0f, 30.0f, -10.0f, 10.0f};
+         }},
+        {"wholly outside",
+         [](vec2 a) {
+             return vec4{a.x + 5.0f, 10.0f, 20.0f, 20.0f};
+         }},
     };
 
     // Each area pushes the rectangle, fills under it, pops, and hands back
@@ -402,8 +430,7 @@ TEST_F(Clip, TheCallersScissorStateIsPutBackAndLeftAloneWithoutAClip)
     glDisable(GL_SCISSOR_TEST);
     EXPECT_EQ(count_wrong(read_region(0, 0, 800, 600),
                           [](int x, int y) {
-                              return x >= 100 && x < 300 && y >= 50 && y < 100 ? kFillRgba
-                                                                               : kBlack;
+                              return x >= 100 && x < 300 && y >= 50 && y < 100 ? kFillRgba : kBlack;
                           }),
               0);
 
@@ -435,12 +462,12 @@ TEST_F(Clip, ClearsAndPresentationStayInsideTheClip)
     glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     pop_clip_rect();
-    EXPECT_EQ(count_wrong(read_region(0, 0, 800, 600),
-                          [&](int x, int y) {
-                              return box_of(clip).holds(x + 0.5, y + 0.5) ? Rgba{0, 255, 0, 255}
-                                                                          : kBlack;
-                          }),
-              0);
+    EXPECT_EQ(
+        count_wrong(read_region(0, 0, 800, 600),
+                    [&](int x, int y) {
+                        return box_of(clip).holds(x + 0.5, y + 0.5) ? Rgba{0, 255, 0, 255} : kBlack;
+                    }),
+        0);
 
     // A target all magenta, presented at scale 5 (750 x 500 at 25, 50) with
     // a clear colour of blue, under a clip that straddles its left edge.
@@ -497,7 +524,8 @@ TEST_F(Clip, WorldRectToScreenIsTheBoxAroundTheRectangleTheCameraShows)
         const double co = std::cos((double)c.rotation), si = std::sin((double)c.rotation);
         const double dx = (wx + c.position.x - cx) * c.zoom, dy = (wy + c.position.y - cy) * c.zoom;
         const double mx = cx + co * dx - si * dy, my = cy + si * dx + co * dy;
-        const double hw = std::fabs(c.world.z) / 2.0 * c.zoom, hh = std::fabs(c.world.w) / 2.0 * c.zoom;
+        const double hw = std::fabs(c.world.z) / 2.0 * c.zoom,
+                     hh = std::fabs(c.world.w) / 2.0 * c.zoom;
         const double ex = std::fabs(co) * hw + std::fabs(si) * hh;
         const double ey = std::fabs(si) * hw + std::fabs(co) * hh;
         EXPECT_NEAR(got.x, mx - ex, 1e-3);
