@@ -6,7 +6,8 @@
 // camera.
 //
 // Everything is drawn in call order, and clips, like cameras, apply from the
-// call on: the frame needs no flush until its end.
+// call on: the frame needs no flush until its end. Text is rasterised for
+// the display's density, so it stays sharp on a scaled display.
 #include <GLFW/glfw3.h>
 
 #include <cmath>
@@ -42,10 +43,10 @@ static void draw_world(const Palette& p, vec2 player, float player_radius)
 }
 
 static const char* const items[] = {
-    "Rope (20 m)",  "Lantern",       "Ferry ticket", "Bread",         "Healing herb",
-    "Old map",      "Silver key",    "Fishing rod",  "Compass",       "Letter to Mira",
-    "Flint",        "Wool blanket",  "Tin cup",      "Whetstone",     "Harbour pass",
-    "Dried apples", "Spare buttons", "Candle stub",  "Lucky pebble",  "Empty bottle",
+    "Rope (20 m)",  "Lantern",       "Ferry ticket", "Bread",        "Healing herb",
+    "Old map",      "Silver key",    "Fishing rod",  "Compass",      "Letter to Mira",
+    "Flint",        "Wool blanket",  "Tin cup",      "Whetstone",    "Harbour pass",
+    "Dried apples", "Spare buttons", "Candle stub",  "Lucky pebble", "Empty bottle",
 };
 static const int ITEMS = sizeof items / sizeof items[0];
 
@@ -61,8 +62,10 @@ int main(int argc, char** argv)
     Camera* map_camera = create_camera(vec2{0.0f, 0.0f});
     Camera* hud_camera = create_camera(vec2{0.0f, 0.0f});
     UniformBuffer* ubo = create_uniform_buffer(sizeof(CameraMatrices));
-    Font* title = load_font(bold, 20);
-    Font* body = load_font(sans, 16);
+    // One atlas texel per framebuffer pixel, whatever the display's scale.
+    const float density = window_pixel_ratio(window);
+    Font* title = load_font_scaled(bold, 20, density);
+    Font* body = load_font_scaled(sans, 16, density);
 
     const Palette world = {rgb(70, 120, 60), rgb(60, 105, 52), rgb(35, 75, 40), rgb(60, 170, 230)};
     const Palette map = {rgb(40, 60, 90), rgb(34, 52, 80), rgb(90, 110, 150), rgb(255, 220, 80)};

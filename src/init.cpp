@@ -70,6 +70,14 @@ WindowSize window_size(Window window)
 
 void hold_window_viewport(bool held) { viewport_held = held; }
 
+float window_pixel_ratio(Window window)
+{
+    const WindowSize s = window_size(window);
+    if (s.width <= 0 || s.framebuffer_width <= 0)
+        return 1.0f;
+    return (float)s.framebuffer_width / (float)s.width;
+}
+
 void window_size_callback(Window window, int width, int height)
 {
     KeptSize* kept = kept_size(window);

@@ -19,16 +19,35 @@ static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
 
 RenderBatch* text_batch = NULL;
 
-Font* load_font(const char* path, int pixel_height)
+// Layout in window units: the metrics of an atlas rasterised at density
+// pixels per unit, divided by it. Glyph rectangles and bearings stay in
+// texels.
+static void divide_metrics(FontMetrics* m, float density)
 {
-    assert_gl_loaded();
+    m->line_height /= density;
+    m->ascender /= density;
+    for (Glyph& g : m->glyphs)
+        g.advance /= density;
+    if (m->kerning != NULL)
+        for (size_t i = 0; i < (size_t)FONT_GLYPHS * FONT_GLYPHS; i++)
+            m->kerning[i] /= density;
+}
+
+static Font* load_font_at(const char* path, int pixel_height, float density)
+{
     Font* font = (Font*)sl_calloc(1, sizeof(Font));
     glCreateTextures(GL_TEXTURE_2D, 1, &font->atlas);
 
     const char* reason = NULL;
-    int height = pixel_height;
+    // Whole pixels: the height FreeType rasterises at.
+    const double scaled = (double)pixel_height * density;
+    int height = density == 1.0f                          ? pixel_height
+                 : scaled < (double)FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT - 1
+                 : scaled > (double)FONT_MAX_PIXEL_HEIGHT ? FONT_MAX_PIXEL_HEIGHT + 1
+                                                          : (int)lround(scaled);
     if (height < FONT_MIN_PIXEL_HEIGHT || height > FONT_MAX_PIXEL_HEIGHT) {
-        reason = "Pixel height outside 1 to 256";
+        reason = density == 1.0f ? "Pixel height outside 1 to 256"
+                                 : "Pixel height times density outside 1 to 256";
         height = height < FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT : FONT_MAX_PIXEL_HEIGHT;
     }
     size_t size = 0;
@@ -48,9 +67,12 @@ Font* load_font(const char* path, int pixel_height)
     if (!loaded)
         box_font_atlas(height, &atlas);
 
+    if (density != 1.0f)
+        divide_metrics(&atlas.metrics, density);
     font->pixel_height = height;
     font->fallback = !loaded;
     font->metrics = atlas.metrics;
+    font->density = density;
     const int width = atlas.metrics.atlas_width;
     const int rows = atlas.metrics.atlas_height;
 
@@ -82,6 +104,20 @@ Font* load_font(const char* path, int pixel_height)
             atlas.first_failure);
     }
     return font;
+}
+
+Font* load_font(const char* path, int pixel_height)
+{
+    assert_gl_loaded();
+    return load_font_at(path, pixel_height, 1.0f);
+}
+
+Font* load_font_scaled(const char* path, int pixel_height, float density)
+{
+    assert_gl_loaded();
+    always_assert(std::isfinite(density) && density > 0.0f &&
+                  "density must be finite and above 0 (window_pixel_ratio)");
+    return load_font_at(path, pixel_height, density);
 }
 
 // Binds the pending glyphs' atlas just before the draw.
@@ -180,15 +216,28 @@ static inline void use_font(RenderBatch* batch, Font* font)
     }
 }
 
-// The quad of glyph g with its pen at x on the baseline; blank glyphs have none.
-static inline void put_glyph(RenderBatch* batch, const Glyph* g, float x, float baseline, vec4 tint)
+// The quad of glyph g with its pen at x on the baseline; blank glyphs have
+// none. A font of another density than 1 has its texels land on whole
+// pixels of that density: the pen and the baseline go to the nearest.
+static inline void put_glyph(RenderBatch* batch, const Glyph* g, float density, float x,
+                             float baseline, vec4 tint)
 {
     if (g->width <= 0)
         return;
-    const float x0 = x + (float)g->bearing_x;
-    const float y0 = baseline - (float)g->bearing_y;
-    const float x1 = x0 + (float)g->width;
-    const float y1 = y0 + (float)g->height;
+    float x0, y0, x1, y1;
+    if (density == 1.0f) {
+        x0 = x + (float)g->bearing_x;
+        y0 = baseline - (float)g->bearing_y;
+        x1 = x0 + (float)g->width;
+        y1 = y0 + (float)g->height;
+    } else {
+        const float px = roundf(x * density) + (float)g->bearing_x;
+        const float py = roundf(baseline * density) - (float)g->bearing_y;
+        x0 = px / density;
+        y0 = py / density;
+        x1 = (px + (float)g->width) / density;
+        y1 = (py + (float)g->height) / density;
+    }
     // The corners in the order of the unit quad's two triangles.
     TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
     v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
@@ -221,7 +270,7 @@ void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
         }
         float at = 0.0f;
         const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
-        put_glyph(batch, g, at, baseline, tint);
+        put_glyph(batch, g, font->density, at, baseline, tint);
     }
 }
 
@@ -413,7 +462,7 @@ static vec2 draw_box_lines(Font* font, const TextRun* runs, int count, vec4 box,
             const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
             c.p = s;
             settle(runs, count, &c);
-            put_glyph(batch, g, x + at, baseline, tint);
+            put_glyph(batch, g, font->density, x + at, baseline, tint);
         }
         width = line.width > width ? line.width : width;
         drawn++;

@@ -231,6 +231,20 @@ void load_font_before_window(char**)
     load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
 }
 
+void load_font_scaled_before_window(char**)
+{
+    load_font_scaled("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, 2.0f);
+}
+
+// load_font_scaled at the density DENSITY (as strtof reads it: 0, -1, nan, inf).
+void load_font_scaled_at(char** args)
+{
+    quiet_window();
+    load_font_scaled("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, strtof(args[0], NULL));
+    printf("load_font_scaled returned\n");
+    exit(0);
+}
+
 void create_batch_before_window(char**) { create_batch(28, 600); }
 
 void create_uniform_buffer_before_window(char**) { create_uniform_buffer(128); }
@@ -820,6 +834,8 @@ const Scenario scenarios[] = {
     {"setup-textures-before-window", 0, setup_textures_before_window},
     {"setup-text-before-window", 0, setup_text_before_window},
     {"load-font-before-window", 0, load_font_before_window},
+    {"load-font-scaled-before-window", 0, load_font_scaled_before_window},
+    {"load-font-scaled-at", 1, load_font_scaled_at},
     {"create-batch-before-window", 0, create_batch_before_window},
     {"create-uniform-buffer-before-window", 0, create_uniform_buffer_before_window},
     {"compile-shader-before-window", 0, compile_shader_before_window},

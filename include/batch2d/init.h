@@ -45,6 +45,11 @@ void window_size_callback(Window window, int width, int height);
 // from the sizes recorded.
 void framebuffer_size_callback(Window window, int width, int height);
 
+// The framebuffer's width over the window's, from the sizes kept: 1 on an
+// ordinary display, 2 on one that doubles, 1 while the window has no area.
+// The density for load_font_scaled, and the scale of clip rectangles.
+float window_pixel_ratio(Window window);
+
 // --- debug output -----------------------------------------------------------
 // Turns on GL debug output for the current context (GL 4.3+), silences
 // notifications and prints every other report through message_callback.
