@@ -17,6 +17,7 @@ void font_glyphs_init(FontGlyphs* glyphs, const FontMetrics* metrics, FT_Face fa
     memset(glyphs, 0, sizeof *glyphs);
     glyphs->metrics = metrics;
     glyphs->pixel_height = pixel_height;
+    glyphs->density = 1.0f;
     glyphs->sink = sink;
     glyphs->label_number = label_number;
     const size_t length = strlen(label);
@@ -84,6 +85,8 @@ static int rasterise_entry(FontGlyphs* glyphs, size_t source, uint32_t code_poin
     }
     glyphs->rasterised++;
     Glyph& g = entry.glyph;
+    // Layout in window units, as the atlas's glyphs have it.
+    g.advance /= glyphs->density;
     if (g.width == 0 || g.height == 0) {
         // Blank (a space): no rectangle, only an advance.
         g.x = g.y = g.width = g.height = 0;
@@ -244,7 +247,8 @@ float font_glyphs_kerning(FontGlyphs* glyphs, int left, int right)
     glyph_source(glyphs, right, &source, &right_cp, &right_index);
     GlyphFace* face = &glyphs->faces.data[source];
     const float k = font_kern_pair(face->face, face->kerning, &face->shaper, left_cp, right_cp,
-                                   left_index, right_index);
+                                   left_index, right_index) /
+                    glyphs->density;
     if (pair_room(glyphs)) {
         const size_t at = find_pair(glyphs, key);
         glyphs->kern_keys[at] = key;

@@ -70,6 +70,7 @@ struct GlyphFace {
 struct FontGlyphs {
     const FontMetrics* metrics; // the atlas's glyphs (ids below FONT_GLYPHS)
     int pixel_height;
+    float density;     // window units of advances and kerning: texels over density (1 until set)
     int label_number;  // the font's lines: [Font N, path]
     const char* label; // its path, copied
     GlyphPageSink sink;

@@ -8,6 +8,7 @@
 #include <batch2d/slibs.h>
 
 #include "always_assert.h"
+#include "clip_hooks.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include "window_size.h"
@@ -70,6 +71,14 @@ WindowSize window_size(Window window)
 
 void hold_window_viewport(bool held) { viewport_held = held; }
 
+float window_pixel_ratio(Window window)
+{
+    const WindowSize s = window_size(window);
+    if (s.width <= 0 || s.framebuffer_width <= 0)
+        return 1.0f;
+    return (float)s.framebuffer_width / (float)s.width;
+}
+
 void window_size_callback(Window window, int width, int height)
 {
     KeptSize* kept = kept_size(window);
@@ -77,6 +86,7 @@ void window_size_callback(Window window, int width, int height)
         kept->size.width = width;
         kept->size.height = height;
     }
+    clip_window_resized(window);
 }
 
 void framebuffer_size_callback(Window window, int width, int height)
@@ -89,6 +99,7 @@ void framebuffer_size_callback(Window window, int width, int height)
     }
     if (!viewport_held)
         glViewport(0, 0, width, height);
+    clip_window_resized(window);
 }
 
 // The buffers set_window_buffers asked for; GLFW's defaults until it is called.

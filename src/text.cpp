@@ -73,18 +73,38 @@ static void start_glyphs(Font* font, FT_Face face, unsigned char* bytes, const c
     font->glyphs = (FontGlyphs*)sl_calloc(1, sizeof(FontGlyphs));
     font_glyphs_init(font->glyphs, &font->metrics, face, bytes, font->pixel_height,
                      GlyphPageSink{set, place_glyph, upload_glyph, side}, (int)font->atlas, path);
+    font->glyphs->density = font->density;
 }
 
-Font* load_font(const char* path, int pixel_height)
+// Layout in window units: the metrics of an atlas rasterised at density
+// pixels per unit, divided by it. Glyph rectangles and bearings stay in
+// texels.
+static void divide_metrics(FontMetrics* m, float density)
 {
-    assert_gl_loaded();
+    m->line_height /= density;
+    m->ascender /= density;
+    for (Glyph& g : m->glyphs)
+        g.advance /= density;
+    if (m->kerning != NULL)
+        for (size_t i = 0; i < (size_t)FONT_GLYPHS * FONT_GLYPHS; i++)
+            m->kerning[i] /= density;
+}
+
+static Font* load_font_at(const char* path, int pixel_height, float density)
+{
     Font* font = (Font*)sl_calloc(1, sizeof(Font));
     glCreateTextures(GL_TEXTURE_2D, 1, &font->atlas);
 
     const char* reason = NULL;
-    int height = pixel_height;
+    // Whole pixels: the height FreeType rasterises at.
+    const double scaled = (double)pixel_height * density;
+    int height = density == 1.0f                          ? pixel_height
+                 : scaled < (double)FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT - 1
+                 : scaled > (double)FONT_MAX_PIXEL_HEIGHT ? FONT_MAX_PIXEL_HEIGHT + 1
+                                                          : (int)lround(scaled);
     if (height < FONT_MIN_PIXEL_HEIGHT || height > FONT_MAX_PIXEL_HEIGHT) {
-        reason = "Pixel height outside 1 to 256";
+        reason = density == 1.0f ? "Pixel height outside 1 to 256"
+                                 : "Pixel height times density outside 1 to 256";
         height = height < FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT : FONT_MAX_PIXEL_HEIGHT;
     }
     size_t size = 0;
@@ -108,9 +128,12 @@ Font* load_font(const char* path, int pixel_height)
     if (!loaded)
         box_font_atlas(height, &atlas);
 
+    if (density != 1.0f)
+        divide_metrics(&atlas.metrics, density);
     font->pixel_height = height;
     font->fallback = !loaded;
     font->metrics = atlas.metrics;
+    font->density = density;
     const int width = atlas.metrics.atlas_width;
     const int rows = atlas.metrics.atlas_height;
 
@@ -146,6 +169,20 @@ Font* load_font(const char* path, int pixel_height)
                  atlas.metrics.kerning_source == FONT_KERNING_KERN ? "kerning from the kern table"
                                                                    : "no kerning");
     return font;
+}
+
+Font* load_font(const char* path, int pixel_height)
+{
+    assert_gl_loaded();
+    return load_font_at(path, pixel_height, 1.0f);
+}
+
+Font* load_font_scaled(const char* path, int pixel_height, float density)
+{
+    assert_gl_loaded();
+    always_assert(std::isfinite(density) && density > 0.0f &&
+                  "density must be finite and above 0 (window_pixel_ratio)");
+    return load_font_at(path, pixel_height, density);
 }
 
 void font_add_fallback(Font* font, const char* path)
@@ -342,26 +379,40 @@ static inline void use_font(RenderBatch* batch, Font* font)
     }
 }
 
-// The quad of glyph `id` with its pen at x on the baseline; blank glyphs have none.
-static inline void put_glyph(RenderBatch* batch, const FontGlyphs* m, int id, float x,
-                             float baseline, vec4 tint)
+// The quad of glyph `id` with its pen at x on the baseline; blank glyphs have
+// none. A font of another density than 1 has its texels land on whole
+// pixels of that density: the pen and the baseline go to the nearest.
+static inline void put_glyph(RenderBatch* batch, const FontGlyphs* m, int id, float density,
+                             float x, float baseline, vec4 tint)
 {
     const Glyph* g = font_glyph_of(m, id);
     if (g->width <= 0)
         return;
     const int page = font_glyph_page(m, id);
+    const float p = (float)page;
+    float x0, y0, x1, y1;
+    if (density == 1.0f) {
+        x0 = x + (float)g->bearing_x;
+        y0 = baseline - (float)g->bearing_y;
+        x1 = x0 + (float)g->width;
+        y1 = y0 + (float)g->height;
+    } else {
+        const float px = roundf(x * density) + (float)g->bearing_x;
+        const float py = roundf(baseline * density) - (float)g->bearing_y;
+        x0 = px / density;
+        y0 = py / density;
+        x1 = (px + (float)g->width) / density;
+        y1 = (py + (float)g->height) / density;
+    }
+    // The corners in the order of the unit quad's two triangles. The page
+    // is counted after the reserve step, whose submission (of a full batch)
+    // starts the count again.
+    TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
     TextBatchData* data = (TextBatchData*)batch->data;
     if (page >= data->pages) {
         data->pages = page + 1;
         batch->shader = text_programs[1];
     }
-    const float p = (float)page;
-    const float x0 = x + (float)g->bearing_x;
-    const float y0 = baseline - (float)g->bearing_y;
-    const float x1 = x0 + (float)g->width;
-    const float y1 = y0 + (float)g->height;
-    // The corners in the order of the unit quad's two triangles.
-    TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
     v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}, p};
     v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}, p};
     v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}, p};
@@ -392,7 +443,7 @@ void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
         }
         float at = 0.0f;
         const int id = pen_step(font->glyphs, &s, &previous, &pen, &at);
-        put_glyph(batch, font->glyphs, id, at, baseline, tint);
+        put_glyph(batch, font->glyphs, id, font->density, at, baseline, tint);
     }
 }
 
@@ -584,7 +635,7 @@ static vec2 draw_box_lines(Font* font, const TextRun* runs, int count, vec4 box,
             const int id = pen_step(font->glyphs, &s, &previous, &pen, &at);
             c.p = s;
             settle(runs, count, &c);
-            put_glyph(batch, font->glyphs, id, x + at, baseline, tint);
+            put_glyph(batch, font->glyphs, id, font->density, x + at, baseline, tint);
         }
         width = line.width > width ? line.width : width;
         drawn++;

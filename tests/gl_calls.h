@@ -35,6 +35,7 @@
     X(void, glDebugMessageControl, GLenum, GLenum, GLenum, GLsizei, const GLuint*, GLboolean) \
     X(void, glDeleteShader, GLuint) \
     X(void, glDeleteTextures, GLsizei, const GLuint*) \
+    X(void, glDisable, GLenum) \
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \
@@ -48,6 +49,7 @@
     X(void, glGetShaderiv, GLuint, GLenum, GLint*) \
     X(void, glGetTextureImage, GLuint, GLint, GLenum, GLenum, GLsizei, void*) \
     X(void, glGetTextureLevelParameteriv, GLuint, GLint, GLenum, GLint*) \
+    X(GLboolean, glIsEnabled, GLenum) \
     X(GLboolean, glIsTexture, GLuint) \
     X(void, glLinkProgram, GLuint) \
     X(void, glNamedBufferStorage, GLuint, GLsizeiptr, const void*, GLbitfield) \
@@ -56,6 +58,7 @@
     X(void, glNamedFramebufferTexture, GLuint, GLenum, GLuint, GLint) \
     X(void, glPixelStorei, GLenum, GLint) \
     X(void, glReadnPixels, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLsizei, void*) \
+    X(void, glScissor, GLint, GLint, GLsizei, GLsizei) \
     X(void, glShaderSource, GLuint, GLsizei, const GLchar* const*, const GLint*) \
     X(void, glTextureParameteri, GLuint, GLenum, GLint) \
     X(void, glTextureStorage2D, GLuint, GLsizei, GLenum, GLsizei, GLsizei) \

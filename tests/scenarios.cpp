@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <batch2d/batch.h>
 #include <batch2d/blend.h>
 #include <batch2d/camera.h>
+#include <batch2d/clip.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
 #include <batch2d/log.h>
@@ -376,6 +378,20 @@ void setup_text_before_window(char**) { setup_text(); }
 void load_font_before_window(char**)
 {
     load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+}
+
+void load_font_scaled_before_window(char**)
+{
+    load_font_scaled("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, 2.0f);
+}
+
+// load_font_scaled at the density DENSITY (as strtof reads it: 0, -1, nan, inf).
+void load_font_scaled_at(char** args)
+{
+    quiet_window();
+    load_font_scaled("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, strtof(args[0], NULL));
+    printf("load_font_scaled returned\n");
+    exit(0);
 }
 
 void create_batch_before_window(char**) { create_batch(28, 600); }
@@ -1002,6 +1018,53 @@ void setup_textures_here(char**)
     exit(0);
 }
 
+// --- clip rectangles ----------------------------------------------------------
+
+// Pushes n clips in whatever area drawing goes into, then prints how many.
+void push_clips(int n)
+{
+    for (int i = 0; i < n; i++)
+        push_clip_rect(vec4{(float)i, (float)i, 100.0f, 100.0f});
+    printf("pushed %d\n", n);
+    fflush(stdout);
+}
+
+// One misuse of the clip stack: push-33 (in the window, or in a target
+// while the window holds a clip), pop-empty, pop-window-clip-in-target,
+// end-target-with-clip, push-nan, push-infinite-width.
+void clip_misuse(char** args)
+{
+    quiet_window();
+    RenderTarget* target = NULL;
+    capture_stdout([&] { target = create_render_target(16, 16); });
+    const std::string misuse = args[0];
+    if (misuse == "push-33") {
+        push_clips(32);
+        push_clip_rect(vec4{0.0f, 0.0f, 1.0f, 1.0f});
+    } else if (misuse == "push-33-in-target") {
+        push_clips(1);
+        begin_render_target(target);
+        push_clips(32);
+        push_clip_rect(vec4{0.0f, 0.0f, 1.0f, 1.0f});
+    } else if (misuse == "pop-empty") {
+        pop_clip_rect();
+    } else if (misuse == "pop-window-clip-in-target") {
+        push_clips(1);
+        begin_render_target(target);
+        pop_clip_rect();
+    } else if (misuse == "end-target-with-clip") {
+        begin_render_target(target);
+        push_clips(1);
+        end_render_target();
+    } else if (misuse == "push-nan") {
+        push_clip_rect(vec4{0.0f, NAN, 10.0f, 10.0f});
+    } else if (misuse == "push-infinite-width") {
+        push_clip_rect(vec4{0.0f, 0.0f, INFINITY, 10.0f});
+    }
+    printf("%s returned\n", args[0]);
+    exit(0);
+}
+
 struct Scenario {
     const char* name;
     int arg_count;
@@ -1035,6 +1098,8 @@ const Scenario scenarios[] = {
     {"setup-textures-before-window", 0, setup_textures_before_window},
     {"setup-text-before-window", 0, setup_text_before_window},
     {"load-font-before-window", 0, load_font_before_window},
+    {"load-font-scaled-before-window", 0, load_font_scaled_before_window},
+    {"load-font-scaled-at", 1, load_font_scaled_at},
     {"create-batch-before-window", 0, create_batch_before_window},
     {"create-uniform-buffer-before-window", 0, create_uniform_buffer_before_window},
     {"compile-shader-before-window", 0, compile_shader_before_window},
@@ -1097,6 +1162,7 @@ const Scenario scenarios[] = {
     {"print-lines-then", 2, print_lines_then},
     {"load-font-measured", 1, load_font_measured},
     {"million-code-points", 0, million_code_points},
+    {"clip-misuse", 1, clip_misuse},
 };
 
 } // namespace

@@ -103,16 +103,29 @@ struct FontPageSet;
 
 typedef struct Font {
     uint32_t atlas;            // GL_R8 coverage texture, nearest filtering: page 0
-    int pixel_height;          // the size it was rasterised at
+    int pixel_height;          // the size it was rasterised at, in pixels
     bool fallback;             // true: every glyph is the box
-    FontMetrics metrics;       // as the rasteriser measured them
+    FontMetrics metrics;       // as the rasteriser measured them, divided by density
+    float density;             // atlas texels per window unit: 1 for load_font
     struct FontGlyphs* glyphs; // glyphs rasterised on demand, and the faces they come from
     struct FontPageSet* pages; // the textures of its pages
 } Font;
 
 // The font at path rasterised at pixel_height, or the box font; never NULL.
-// Needs the GL context. Prints one line either way.
+// Needs the GL context. Prints one line either way. load_font_scaled(path,
+// pixel_height, 1), bit for bit.
 Font* load_font(const char* path, int pixel_height);
+// The same font for a display of `density` framebuffer pixels per window
+// unit (window_pixel_ratio): rasterised at pixel_height * density pixels
+// (rounded; 1 to 256), with its line height, ascender, advances and kerning
+// divided by density, so that layout stays in window units while each
+// glyph's texels land 1:1 on framebuffer pixels. A glyph's rectangle and
+// bearings stay in atlas texels; drawing divides them by density and, for
+// a density other than 1, puts each glyph on whole framebuffer pixels (the
+// pen and baseline rounded to the nearest), which are whole pixels on
+// screen under the orthographic camera at zoom 1. density must be finite
+// and above 0 (an assertion otherwise).
+Font* load_font_scaled(const char* path, int pixel_height, float density);
 
 // Adds the font at path, at font's pixel height, to the fonts tried in order
 // for a code point font lacks; code points that drew the box until now draw
