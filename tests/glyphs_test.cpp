@@ -154,10 +154,14 @@ class Glyphs : public testing::Test
 
     // Draws code point cp alone with its pen at (40, baseline 100) and
     // checks the screen shows FreeType's coverage there, black around it.
-    static void expect_drawn(Font* font, const ReferenceFace& ref, uint32_t cp)
+    // With `filler`, that many glyphs of the atlas are drawn first, lower
+    // down, in the same frame.
+    static void expect_drawn(Font* font, const ReferenceFace& ref, uint32_t cp, int filler = 0)
     {
         clear();
         const float pen = 40.0f, baseline = 100.0f;
+        if (filler > 0)
+            draw_text(font, std::string((size_t)filler, '.').c_str(), vec2{0.0f, 400.0f}, kWhite);
         draw_text(font, utf8_of(cp).c_str(), vec2{pen, baseline - font->metrics.ascender}, kWhite);
         flush();
         const ReferenceFace::Bitmap b = ref.render(cp);
@@ -180,6 +184,22 @@ class Glyphs : public testing::Test
 };
 
 } // namespace
+
+// A full text batch is submitted by the glyph that does not fit; when that
+// glyph lies on a later page, it still draws from its page, whatever the
+// submission before it reset.
+TEST_F(Glyphs, AGlyphOfALaterPageAfterAFullBatchDrawsFromItsPage)
+{
+    Font* font = load(kSans, 24);
+    const ReferenceFace ref(kSans, 24);
+    const uint32_t cp = 0x141; // Ł
+    ASSERT_EQ(font_glyph(font, cp).page, 1);
+    const int glyphs_per_batch = (int)(text_batch->max_vertices / 6);
+    for (int filler : {glyphs_per_batch - 1, glyphs_per_batch, glyphs_per_batch + 1}) {
+        SCOPED_TRACE(filler);
+        expect_drawn(font, ref, cp, filler);
+    }
+}
 
 // Latin with diacritics, Greek and Cyrillic: each glyph past the atlas is
 // rasterised on first use into a page as FreeType renders it, and draws so.
