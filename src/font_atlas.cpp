@@ -344,11 +344,71 @@ static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontA
     return reason != NULL && font_budget.refused ? FONT_TOO_LARGE : reason;
 }
 
+// FreeType itself, made once with the budgeted memory functions.
+static const char* start_freetype(void)
+{
+    if (freetype == NULL) {
+        FT_Error error = FT_New_Library(&font_memory_functions, &freetype);
+        if (error == 0)
+            FT_Add_Default_Modules(freetype);
+        if (error != 0) {
+            freetype = NULL;
+            return freetype_reason(error);
+        }
+    }
+    return NULL;
+}
+
+FT_FaceRec_* font_open_face(const unsigned char* bytes, size_t size, int pixel_height,
+                            const char** reason)
+{
+    *reason = start_freetype();
+    if (*reason != NULL)
+        return NULL;
+    batch2d_budget_begin(&font_budget);
+    if (size > (size_t)FONT_MAX_FILE_BYTES) {
+        *reason = FONT_FILE_TOO_LARGE;
+        return NULL;
+    }
+    FT_Face face = NULL;
+    FT_Error error = FT_New_Memory_Face(freetype, bytes, (FT_Long)size, 0, &face);
+    if (error == 0)
+        error = FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_height);
+    if (error != 0) {
+        *reason = load_reason(error);
+        if (face != NULL)
+            FT_Done_Face(face);
+        return NULL;
+    }
+    return face;
+}
+
+GlyphRender rasterise_code_point(FT_FaceRec_* face, uint32_t code_point, int pixel_height,
+                                 Glyph* glyph, unsigned char** coverage, uint32_t* index,
+                                 const char** reason)
+{
+    *coverage = NULL;
+    *reason = NULL;
+    *index = FT_Get_Char_Index(face, code_point);
+    if (*index == 0)
+        return GLYPH_MISSING;
+    batch2d_budget_begin(&font_budget);
+    *reason = render_glyph(face, *index, 4 * pixel_height + 16, glyph, coverage);
+    if (*reason != NULL) {
+        free(*coverage);
+        *coverage = NULL;
+        return GLYPH_FAILED;
+    }
+    return GLYPH_RENDERED;
+}
+
 bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, int max_side,
-                    FontAtlas* out, const char** reason)
+                    FontAtlas* out, const char** reason, FT_FaceRec_** keep_face)
 {
     *out = FontAtlas{};
     *reason = NULL;
+    if (keep_face != NULL)
+        *keep_face = NULL;
     if (freetype == NULL) {
         FT_Error error = FT_New_Library(&font_memory_functions, &freetype);
         if (error == 0)
@@ -374,7 +434,10 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
     *reason = rasterise(face, pixel_height, max_side, out, images);
     for (GlyphImage& image : images)
         free(image.coverage);
-    FT_Done_Face(face);
+    if (*reason == NULL && keep_face != NULL)
+        *keep_face = face;
+    else
+        FT_Done_Face(face);
     if (*reason != NULL) {
         free(out->pixels);
         free(out->metrics.kerning);

@@ -43,11 +43,40 @@ struct FontAtlas {
     KerningReport kerning_report;
 };
 
+// FreeType's face record (FT_Face points to one), so that this header does
+// not need FreeType's.
+struct FT_FaceRec_;
+
 // Rasterises the font in `bytes` at pixel_height into an atlas no side of
 // which exceeds max_side. On failure returns false with *reason set (a
-// static string) and leaves nothing allocated in *out.
+// static string) and leaves nothing allocated in *out. With keep_face, a
+// successful load leaves the face open at pixel_height in *keep_face for
+// glyphs rasterised later (bytes must then live as long as it does).
 bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, int max_side,
-                    FontAtlas* out, const char** reason);
+                    FontAtlas* out, const char** reason, FT_FaceRec_** keep_face = NULL);
+
+// A face of the font in `bytes` (which must outlive it) at pixel_height,
+// within the same budget as a load; NULL with *reason set when FreeType
+// refuses it.
+FT_FaceRec_* font_open_face(const unsigned char* bytes, size_t size, int pixel_height,
+                            const char** reason);
+
+// What rendering one glyph gave.
+enum GlyphRender {
+    GLYPH_RENDERED, // *glyph and *coverage set (coverage NULL for a blank glyph)
+    GLYPH_MISSING,  // the face maps no glyph to the code point
+    GLYPH_FAILED,   // it has one, which could not be rendered (*reason says why)
+};
+
+// Renders the glyph of code_point from a face of font_open_face or
+// rasterise_font, at the size it was opened with: its metrics into *glyph
+// (rectangle position left at 0) and its coverage, rows from the top,
+// malloc'd into *coverage for the caller to free. *index receives the
+// face's glyph index (0 when missing). Each call is a use of FreeType's
+// budget of its own.
+GlyphRender rasterise_code_point(FT_FaceRec_* face, uint32_t code_point, int pixel_height,
+                                 Glyph* glyph, unsigned char** coverage, uint32_t* index,
+                                 const char** reason);
 
 // The fallback: an atlas holding only the box, which every glyph slot uses.
 // Its image comes from sl_calloc (the process ends if that fails).

@@ -365,3 +365,72 @@ const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
     free(values.found);
     return reason;
 }
+
+FontKerningSource font_pair_kerning_source(FT_Face ft_face)
+{
+    if (!FT_IS_SFNT(ft_face))
+        return FT_HAS_KERNING(ft_face) ? FONT_KERNING_KERN : FONT_KERNING_NONE;
+    hb_face_t* face = hb_ft_face_create_referenced(ft_face);
+    const bool gpos = gpos_has_kern(face) && gpos_kern_lookups(face) <= FONT_GPOS_LOOKUP_CAP;
+    hb_face_destroy(face);
+    if (gpos)
+        return FONT_KERNING_GPOS;
+    return FT_HAS_KERNING(ft_face) ? FONT_KERNING_KERN : FONT_KERNING_NONE;
+}
+
+float font_kern_pair(FT_Face face, FontKerningSource source, PairShaper* shaper, uint32_t left,
+                     uint32_t right, FT_UInt left_index, FT_UInt right_index)
+{
+    if (source == FONT_KERNING_KERN) {
+        FT_Vector v = {0, 0};
+        if (FT_Get_Kerning(face, left_index, right_index, FT_KERNING_UNSCALED, &v) != 0)
+            return 0.0f;
+        return v.x != 0 ? kerning_pixels(face, v.x) : 0.0f;
+    }
+    if (source != FONT_KERNING_GPOS)
+        return 0.0f;
+    if (shaper->font == NULL) {
+        hb_face_t* hb_face = hb_ft_face_create_referenced(face);
+        shaper->font = hb_font_create(hb_face);
+        hb_face_destroy(hb_face);
+        const int upem = (int)hb_face_get_upem(hb_font_get_face(shaper->font));
+        hb_font_set_scale(shaper->font, upem, upem);
+        shaper->buffer = hb_buffer_create();
+    }
+    // Ligatures and contextual forms off, as for the load's pairs.
+    static const hb_feature_t features[] = {
+        {HB_TAG('l', 'i', 'g', 'a'), 0, 0, (unsigned)-1},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, 0, (unsigned)-1},
+        {HB_TAG('c', 'a', 'l', 't'), 0, 0, (unsigned)-1},
+        {HB_TAG('r', 'c', 'l', 't'), 0, 0, (unsigned)-1},
+    };
+    hb_buffer_t* buffer = shaper->buffer;
+    const uint32_t pair[2] = {left, right};
+    hb_position_t advance[2] = {0, 0};
+    for (unsigned length = 1; length <= 2; length++) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, pair, (int)length, 0, (int)length);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(shaper->font, buffer, features, sizeof features / sizeof features[0]);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, NULL);
+        // A pair the font substitutes is not a kerning pair.
+        if (n != length || info[0].codepoint != left_index ||
+            (length == 2 && info[1].codepoint != right_index))
+            return 0.0f;
+        advance[length - 1] = pos[0].x_advance;
+    }
+    const long units = advance[1] - advance[0];
+    return units != 0 ? kerning_pixels(face, units) : 0.0f;
+}
+
+void font_release_pair_shaper(PairShaper* shaper)
+{
+    if (shaper->buffer != NULL)
+        hb_buffer_destroy(shaper->buffer);
+    if (shaper->font != NULL)
+        hb_font_destroy(shaper->font);
+    *shaper = PairShaper{};
+}

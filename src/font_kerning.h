@@ -20,4 +20,30 @@
 const char* read_kerning(FT_Face face, const FT_UInt* indices, FontMetrics* m,
                          KerningReport* report);
 
+// HarfBuzz's records, so that callers need not include its headers.
+struct hb_font_t;
+struct hb_buffer_t;
+
+// What kerns pairs of glyphs rasterised after the load: a HarfBuzz font and
+// buffer made at the first pair shaped, and kept.
+struct PairShaper {
+    hb_font_t* font;
+    hb_buffer_t* buffer;
+};
+
+// Where pairs of `face` kern from, chosen as at load: GPOS when its kern
+// feature reaches at most FONT_GPOS_LOOKUP_CAP lookups, else the kern
+// table, else nowhere.
+FontKerningSource font_pair_kerning_source(FT_Face face);
+
+// The kerning in pixels, rounded as the load's, between the code points
+// left and right, whose glyphs in `face` are left_index and right_index:
+// shaped as a pair (script and language guessed from the code points,
+// left to right) for GPOS, FreeType's kerning call for the kern table.
+float font_kern_pair(FT_Face face, FontKerningSource source, PairShaper* shaper, uint32_t left,
+                     uint32_t right, FT_UInt left_index, FT_UInt right_index);
+
+// Releases what font_kern_pair made.
+void font_release_pair_shaper(PairShaper* shaper);
+
 #endif

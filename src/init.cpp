@@ -8,6 +8,7 @@
 #include <batch2d/slibs.h>
 
 #include "always_assert.h"
+#include "clip_hooks.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include "window_size.h"
@@ -85,6 +86,14 @@ void current_viewport(int* width, int* height)
     *height = viewport_height;
 }
 
+float window_pixel_ratio(Window window)
+{
+    const WindowSize s = window_size(window);
+    if (s.width <= 0 || s.framebuffer_width <= 0)
+        return 1.0f;
+    return (float)s.framebuffer_width / (float)s.width;
+}
+
 void window_size_callback(Window window, int width, int height)
 {
     KeptSize* kept = kept_size(window);
@@ -92,6 +101,7 @@ void window_size_callback(Window window, int width, int height)
         kept->size.width = width;
         kept->size.height = height;
     }
+    clip_window_resized(window);
 }
 
 void framebuffer_size_callback(Window window, int width, int height)
@@ -106,6 +116,7 @@ void framebuffer_size_callback(Window window, int width, int height)
         glViewport(0, 0, width, height);
         record_viewport(width, height);
     }
+    clip_window_resized(window);
 }
 
 // The buffers set_window_buffers asked for; GLFW's defaults until it is called.

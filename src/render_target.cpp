@@ -11,6 +11,7 @@
 
 #include "always_assert.h"
 #include <batch2d/batch.h>
+#include "clip_hooks.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include "render_target_bound.h"
@@ -125,6 +126,7 @@ void begin_render_target(RenderTarget* target)
     glClipControl(GL_UPPER_LEFT, (GLenum)saved_clip_depth);
     bound_target = target;
     texture_quads_target_texture = target->texture;
+    clip_target_begun();
 }
 
 void end_render_target(void)
@@ -132,6 +134,9 @@ void end_render_target(void)
     assert_gl_loaded();
     always_assert(bound_target != NULL &&
                   "no render target is bound, call begin_render_target() first");
+    always_assert(
+        !clip_rects_pushed() &&
+        "clip rects pushed in the render target, pop_clip_rect() before end_render_target()");
     flush_pending();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClipControl((GLenum)saved_clip_origin, (GLenum)saved_clip_depth);
@@ -142,6 +147,7 @@ void end_render_target(void)
     record_viewport(size.framebuffer_width, size.framebuffer_height);
     bound_target = NULL;
     texture_quads_target_texture = 0;
+    clip_target_ended();
 }
 
 const RenderTarget* bound_render_target(void) { return bound_target; }

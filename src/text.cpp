@@ -9,27 +9,102 @@
 #include <cstdlib>
 
 #include "always_assert.h"
+#include "atlas_pages.h"
 #include "font_atlas.h"
+#include "font_glyphs.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include "pixel_store.h"
+#include <batch2d/shaders.h>
 #include <batch2d/slibs.h>
 #include "texture_object.h"
 
-static_assert(sizeof(TextVertex) == 36, "TextVertex is uploaded as it lies");
+static_assert(sizeof(TextVertex) == 40, "TextVertex is uploaded as it lies");
 
 RenderBatch* text_batch = NULL;
 
-Font* load_font(const char* path, int pixel_height)
+// The textures of a font's pages: its atlas, then the coverage pages of
+// glyphs rasterised later, which the atlas pages pack (padding 1, nearest).
+struct FontPageSet {
+    int number; // the atlas's texture name, as in the font's lines
+    AtlasPages pages;
+    uint32_t textures[FONT_MAX_PAGES];
+    int count;
+};
+
+static GlyphPlaceStatus place_glyph(void* user, int width, int height, GlyphPlace* place)
 {
-    assert_gl_loaded();
+    FontPageSet* set = (FontPageSet*)user;
+    AtlasPlace at = {};
+    switch (atlas_pages_place(&set->pages, width, height, &at)) {
+    case ATLAS_PLACED: break;
+    case ATLAS_TOO_LARGE: return GLYPH_TOO_LARGE;
+    case ATLAS_OUT_OF_PAGES: return GLYPH_NO_ROOM;
+    case ATLAS_NO_STORAGE:
+        fatal(stdout, -1, "[Font %d] The GL could not allocate glyph page %d's storage (%dx%d)",
+              set->number, set->count, set->pages.page_size, set->pages.page_size);
+    }
+    if (at.opened)
+        set->textures[set->count++] = atlas_pages_texture(&set->pages, at.page);
+    *place = GlyphPlace{at.page + 1, at.x, at.y};
+    return GLYPH_PLACED;
+}
+
+static void upload_glyph(void* user, const GlyphPlace* place, const unsigned char* coverage,
+                         int width, int height)
+{
+    FontPageSet* set = (FontPageSet*)user;
+    const AtlasPlace at = {place->page - 1, place->x, place->y, false};
+    atlas_pages_upload(&set->pages, &at, coverage, width, height);
+}
+
+// The pages and the on-demand glyphs of a font just loaded.
+static void start_glyphs(Font* font, FT_Face face, unsigned char* bytes, const char* path)
+{
+    FontPageSet* set = (FontPageSet*)sl_calloc(1, sizeof(FontPageSet));
+    const GLint max_size = max_texture_size();
+    const int side = max_size < FONT_PAGE_SIZE ? (int)max_size : FONT_PAGE_SIZE;
+    set->number = (int)font->atlas;
+    set->pages = atlas_pages_make(AtlasPageFormat{GL_R8, GL_RED, 1}, side, 1, FONT_MAX_PAGES - 1,
+                                  GL_NEAREST);
+    set->textures[0] = font->atlas;
+    set->count = 1;
+    font->pages = set;
+    font->glyphs = (FontGlyphs*)sl_calloc(1, sizeof(FontGlyphs));
+    font_glyphs_init(font->glyphs, &font->metrics, face, bytes, font->pixel_height,
+                     GlyphPageSink{set, place_glyph, upload_glyph, side}, (int)font->atlas, path);
+    font->glyphs->density = font->density;
+}
+
+// Layout in window units: the metrics of an atlas rasterised at density
+// pixels per unit, divided by it. Glyph rectangles and bearings stay in
+// texels.
+static void divide_metrics(FontMetrics* m, float density)
+{
+    m->line_height /= density;
+    m->ascender /= density;
+    for (Glyph& g : m->glyphs)
+        g.advance /= density;
+    if (m->kerning != NULL)
+        for (size_t i = 0; i < (size_t)FONT_GLYPHS * FONT_GLYPHS; i++)
+            m->kerning[i] /= density;
+}
+
+static Font* load_font_at(const char* path, int pixel_height, float density)
+{
     Font* font = (Font*)sl_calloc(1, sizeof(Font));
     glCreateTextures(GL_TEXTURE_2D, 1, &font->atlas);
 
     const char* reason = NULL;
-    int height = pixel_height;
+    // Whole pixels: the height FreeType rasterises at.
+    const double scaled = (double)pixel_height * density;
+    int height = density == 1.0f                          ? pixel_height
+                 : scaled < (double)FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT - 1
+                 : scaled > (double)FONT_MAX_PIXEL_HEIGHT ? FONT_MAX_PIXEL_HEIGHT + 1
+                                                          : (int)lround(scaled);
     if (height < FONT_MIN_PIXEL_HEIGHT || height > FONT_MAX_PIXEL_HEIGHT) {
-        reason = "Pixel height outside 1 to 256";
+        reason = density == 1.0f ? "Pixel height outside 1 to 256"
+                                 : "Pixel height times density outside 1 to 256";
         height = height < FONT_MIN_PIXEL_HEIGHT ? FONT_MIN_PIXEL_HEIGHT : FONT_MAX_PIXEL_HEIGHT;
     }
     size_t size = 0;
@@ -38,19 +113,27 @@ Font* load_font(const char* path, int pixel_height)
                                           : NULL;
     FontAtlas atlas;
     bool loaded = false;
+    FT_Face face = NULL;
     if (bytes != NULL) {
         const GLint max_size = max_texture_size();
         // 4096 a side holds any font at the largest pixel height.
         const int side = max_size < 4096 ? (int)max_size : 4096;
-        loaded = rasterise_font(bytes, size, height, side, &atlas, &reason);
-        free(bytes);
+        // The face stays open, reading the file's bytes, for later glyphs.
+        loaded = rasterise_font(bytes, size, height, side, &atlas, &reason, &face);
+        if (!loaded) {
+            free(bytes);
+            bytes = NULL;
+        }
     }
     if (!loaded)
         box_font_atlas(height, &atlas);
 
+    if (density != 1.0f)
+        divide_metrics(&atlas.metrics, density);
     font->pixel_height = height;
     font->fallback = !loaded;
     font->metrics = atlas.metrics;
+    font->density = density;
     const int width = atlas.metrics.atlas_width;
     const int rows = atlas.metrics.atlas_height;
 
@@ -63,6 +146,7 @@ Font* load_font(const char* path, int pixel_height)
     glTextureSubImage2D(name, 0, 0, 0, width, rows, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels);
     pixel_store_end(&store);
     free(atlas.pixels);
+    start_glyphs(font, face, bytes, path);
 
     if (loaded)
         log_line(stdout, "[Font %d, %s] Loaded successfully (%d glyphs, %dx%d atlas)", (int)name,
@@ -87,20 +171,132 @@ Font* load_font(const char* path, int pixel_height)
     return font;
 }
 
-// Binds the pending glyphs' atlas just before the draw.
+Font* load_font(const char* path, int pixel_height)
+{
+    assert_gl_loaded();
+    return load_font_at(path, pixel_height, 1.0f);
+}
+
+Font* load_font_scaled(const char* path, int pixel_height, float density)
+{
+    assert_gl_loaded();
+    always_assert(std::isfinite(density) && density > 0.0f &&
+                  "density must be finite and above 0 (window_pixel_ratio)");
+    return load_font_at(path, pixel_height, density);
+}
+
+void font_add_fallback(Font* font, const char* path)
+{
+    always_assert(font != NULL && path != NULL);
+    const char* reason = NULL;
+    size_t size = 0;
+    unsigned char* bytes =
+        sl_read_file_bytes(path, FONT_MAX_FILE_BYTES, FONT_FILE_TOO_LARGE, &size, &reason);
+    FT_Face face = bytes != NULL ? font_open_face(bytes, size, font->pixel_height, &reason) : NULL;
+    if (face == NULL) {
+        free(bytes);
+        log_line(stdout, "[Font %d, %s] Failed to add fallback font: %s", (int)font->atlas, path,
+                 reason);
+        return;
+    }
+    font_glyphs_add_face(font->glyphs, face, bytes);
+    log_line(stdout, "[Font %d, %s] Fallback %zu added (%ld glyphs)", (int)font->atlas, path,
+             font->glyphs->faces.size - (font->glyphs->own_face ? 1 : 0), (long)face->num_glyphs);
+}
+
+FontGlyph font_glyph(Font* font, uint32_t code_point)
+{
+    always_assert(font != NULL);
+    const int id = font_glyph_id(font->glyphs, code_point);
+    FontGlyph g = {};
+    g.glyph = *font_glyph_of(font->glyphs, id);
+    g.page = font_glyph_page(font->glyphs, id);
+    g.texture = font->pages->textures[g.page];
+    if (id == FONT_BOX_GLYPH)
+        g.source = FONT_GLYPH_BOX;
+    else if (id < FONT_GLYPHS)
+        g.source = FONT_GLYPH_OWN;
+    else
+        g.source =
+            font->glyphs->entries.data[id - FONT_GLYPHS].source + (font->glyphs->own_face ? 0 : 1);
+    return g;
+}
+
+FontGlyphStats font_glyph_stats(const Font* font)
+{
+    always_assert(font != NULL);
+    const FontGlyphs* g = font->glyphs;
+    return FontGlyphStats{font->pages->count, g->rasterised,
+                          (int)g->faces.size - (g->own_face ? 1 : 0)};
+}
+
+uint32_t font_page(const Font* font, int page)
+{
+    always_assert(font != NULL && page >= 0 && page < font->pages->count &&
+                  "font page index out of range");
+    return font->pages->textures[page];
+}
+
+// The programs of the text batch: [0] for submissions whose glyphs all lie
+// in page 0 (one plain sampler), [1] selecting the page per glyph.
+static uint32_t text_programs[2] = {0, 0};
+
+// Binds the pending glyphs' pages just before the draw: page 0 alone, or
+// every page up to the highest pending, in one call.
 static void text_flush_callback(RenderBatch* batch)
 {
-    const TextBatchData* data = (const TextBatchData*)batch->data;
-    if (data->font != NULL && batch->vertex_count > 0)
-        glBindTextureUnit(TEXT_ATLAS_UNIT, data->font->atlas);
+    TextBatchData* data = (TextBatchData*)batch->data;
+    if (data->font != NULL && batch->vertex_count > 0) {
+        if (data->pages <= 1)
+            glBindTextureUnit(TEXT_ATLAS_UNIT, data->font->atlas);
+        else
+            glBindTextures(TEXT_ATLAS_UNIT, data->pages, data->font->pages->textures);
+    }
+    data->pages = 1;
+    batch->shader = text_programs[0];
+}
+
+// The fragment shader's file with `define` put after its first line
+// (#version), compiled under the file's name.
+static uint32_t compile_fragment_with(const char* path, const char* define)
+{
+    sl_string text = {NULL, 0, 0};
+    sl_read_file(path, &text);
+    sl_string source = {NULL, 0, 0};
+    size_t i = 0;
+    for (; i < text.size; i++) {
+        sl_append(&source, text.data[i]);
+        if (text.data[i] == '\n')
+            break;
+    }
+    if (i == text.size)
+        sl_append(&source, '\n');
+    for (const char* c = define; *c != '\0'; c++)
+        sl_append(&source, *c);
+    for (i++; i < text.size; i++)
+        sl_append(&source, text.data[i]);
+    sl_append(&source, '\0');
+    const uint32_t id = compile_shader_text(path, source.data, GL_FRAGMENT_SHADER);
+    free(source.data);
+    free(text.data);
+    return id;
 }
 
 void setup_text(void)
 {
-    static const int attribs[] = {3, 4, 2}; // Position, Tint, TexCoord
+    static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, Page
     RenderBatch* batch = create_primitive_batch(sizeof(TextVertex), 2500, "assets/text.vert",
-                                                "assets/text.frag", attribs, 3);
-    batch->data = sl_calloc(1, sizeof(TextBatchData));
+                                                "assets/text.frag", attribs, 4);
+    text_programs[1] = batch->shader;
+    // Same order as every program's: fragment, vertex, link.
+    const uint32_t fragment =
+        compile_fragment_with("assets/text.frag", "#define BATCH2D_TEXT_PLAIN\n");
+    const uint32_t vertex = compile_shader("assets/text.vert", GL_VERTEX_SHADER);
+    text_programs[0] = load_shader_program(vertex, fragment, 0);
+    batch->shader = text_programs[0];
+    TextBatchData* data = (TextBatchData*)sl_calloc(1, sizeof(TextBatchData));
+    data->pages = 1;
+    batch->data = data;
     batch->flush_callback = text_flush_callback;
     text_batch = batch;
 }
@@ -159,16 +355,16 @@ static inline uint32_t next_code_point(const unsigned char** s)
 // newline) and moves past it, kerns the pen against the previous glyph, and
 // returns the glyph's slot. *at is where the glyph stands; *pen moves past
 // its advance.
-static inline int pen_step(const FontMetrics* m, const unsigned char** s, int* previous, float* pen,
+static inline int pen_step(FontGlyphs* m, const unsigned char** s, int* previous, float* pen,
                            float* at)
 {
-    const int slot = font_glyph_slot(next_code_point(s));
-    if (m->kerning != NULL && *previous >= 0)
-        *pen += m->kerning[*previous * FONT_GLYPHS + slot];
-    *previous = slot;
+    const int id = font_glyph_id(m, next_code_point(s));
+    if (*previous >= 0)
+        *pen += font_pair_kerning(m, *previous, id);
+    *previous = id;
     *at = *pen;
-    *pen += m->glyphs[slot].advance;
-    return slot;
+    *pen += font_glyph_of(m, id)->advance;
+    return id;
 }
 
 // Makes font the font of the pending glyphs: one atlas per submission, so
@@ -183,23 +379,46 @@ static inline void use_font(RenderBatch* batch, Font* font)
     }
 }
 
-// The quad of glyph g with its pen at x on the baseline; blank glyphs have none.
-static inline void put_glyph(RenderBatch* batch, const Glyph* g, float x, float baseline, vec4 tint)
+// The quad of glyph `id` with its pen at x on the baseline; blank glyphs have
+// none. A font of another density than 1 has its texels land on whole
+// pixels of that density: the pen and the baseline go to the nearest.
+static inline void put_glyph(RenderBatch* batch, const FontGlyphs* m, int id, float density,
+                             float x, float baseline, vec4 tint)
 {
+    const Glyph* g = font_glyph_of(m, id);
     if (g->width <= 0)
         return;
-    const float x0 = x + (float)g->bearing_x;
-    const float y0 = baseline - (float)g->bearing_y;
-    const float x1 = x0 + (float)g->width;
-    const float y1 = y0 + (float)g->height;
-    // The corners in the order of the unit quad's two triangles.
+    const int page = font_glyph_page(m, id);
+    const float p = (float)page;
+    float x0, y0, x1, y1;
+    if (density == 1.0f) {
+        x0 = x + (float)g->bearing_x;
+        y0 = baseline - (float)g->bearing_y;
+        x1 = x0 + (float)g->width;
+        y1 = y0 + (float)g->height;
+    } else {
+        const float px = roundf(x * density) + (float)g->bearing_x;
+        const float py = roundf(baseline * density) - (float)g->bearing_y;
+        x0 = px / density;
+        y0 = py / density;
+        x1 = (px + (float)g->width) / density;
+        y1 = (py + (float)g->height) / density;
+    }
+    // The corners in the order of the unit quad's two triangles. The page
+    // is counted after the reserve step, whose submission (of a full batch)
+    // starts the count again.
     TextVertex* v = (TextVertex*)batch_reserve(batch, 6);
-    v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}};
-    v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}};
-    v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}};
+    TextBatchData* data = (TextBatchData*)batch->data;
+    if (page >= data->pages) {
+        data->pages = page + 1;
+        batch->shader = text_programs[1];
+    }
+    v[0] = TextVertex{vec3{x0, y0, 0.0f}, tint, vec2{g->uv0.x, g->uv0.y}, p};
+    v[1] = TextVertex{vec3{x0, y1, 0.0f}, tint, vec2{g->uv0.x, g->uv1.y}, p};
+    v[2] = TextVertex{vec3{x1, y1, 0.0f}, tint, vec2{g->uv1.x, g->uv1.y}, p};
     v[3] = v[0];
     v[4] = v[2];
-    v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}};
+    v[5] = TextVertex{vec3{x1, y0, 0.0f}, tint, vec2{g->uv1.x, g->uv0.y}, p};
 }
 
 void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
@@ -223,8 +442,8 @@ void draw_text(Font* font, const char* utf8, vec2 pos, vec4 tint)
             continue;
         }
         float at = 0.0f;
-        const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
-        put_glyph(batch, g, at, baseline, tint);
+        const int id = pen_step(font->glyphs, &s, &previous, &pen, &at);
+        put_glyph(batch, font->glyphs, id, font->density, at, baseline, tint);
     }
 }
 
@@ -247,7 +466,7 @@ vec2 measure_text(Font* font, const char* utf8)
             continue;
         }
         float at = 0.0f;
-        pen_step(m, &s, &previous, &pen, &at);
+        pen_step(font->glyphs, &s, &previous, &pen, &at);
     }
     width = pen > width ? pen : width;
     return vec2{width, (float)lines * m->line_height};
@@ -297,7 +516,7 @@ struct BrokenLine {
 // itself when there is none; a line without a glyph other than a space
 // takes that glyph anyway, so every line holds one and the text always
 // advances.
-static BrokenLine break_line(const FontMetrics* m, const TextRun* runs, int count, RunCursor start,
+static BrokenLine break_line(FontGlyphs* m, const TextRun* runs, int count, RunCursor start,
                              float wrap_width)
 {
     const bool wraps = wrap_width > 0.0f;
@@ -358,7 +577,7 @@ int text_lines(Font* font, const char* utf8, float wrap_width, TextLine* lines, 
     RunCursor c = text_start(&run, 1);
     int n = 0;
     for (;;) {
-        const BrokenLine line = break_line(&font->metrics, &run, 1, c, wrap_width);
+        const BrokenLine line = break_line(font->glyphs, &run, 1, c, wrap_width);
         if (n < max_lines)
             lines[n] = TextLine{(int)(c.p - base), (int)(line.end.p - c.p), line.width};
         n++;
@@ -377,7 +596,7 @@ vec2 measure_text_box(Font* font, const char* utf8, float wrap_width)
     float width = 0.0f;
     int n = 0;
     for (;;) {
-        const BrokenLine line = break_line(m, &run, 1, c, wrap_width);
+        const BrokenLine line = break_line(font->glyphs, &run, 1, c, wrap_width);
         width = line.width > width ? line.width : width;
         n++;
         if (line.last)
@@ -402,7 +621,7 @@ static vec2 draw_box_lines(Font* font, const TextRun* runs, int count, vec4 box,
     for (;;) {
         if (box.w > 0.0f && (float)(drawn + 1) * m->line_height > box.w)
             break;
-        const BrokenLine line = break_line(m, runs, count, c, box.z);
+        const BrokenLine line = break_line(font->glyphs, runs, count, c, box.z);
         float x = box.x;
         if (align == TEXT_ALIGN_CENTRE)
             x += floorf((room - line.width) * 0.5f);
@@ -413,10 +632,10 @@ static vec2 draw_box_lines(Font* font, const TextRun* runs, int count, vec4 box,
         while (!same_place(c, line.end)) {
             const vec4 tint = runs[c.run].tint;
             const unsigned char* s = c.p;
-            const Glyph* g = &m->glyphs[pen_step(m, &s, &previous, &pen, &at)];
+            const int id = pen_step(font->glyphs, &s, &previous, &pen, &at);
             c.p = s;
             settle(runs, count, &c);
-            put_glyph(batch, g, x + at, baseline, tint);
+            put_glyph(batch, font->glyphs, id, font->density, x + at, baseline, tint);
         }
         width = line.width > width ? line.width : width;
         drawn++;

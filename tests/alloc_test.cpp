@@ -453,17 +453,21 @@ TEST(FrameAllocations, ShapesIntoARenderTargetAllocateNothing)
 
 // Text boxes of every alignment, wrapped and height-limited, colour runs,
 // two fonts taking turns (a submission at each change) and more glyphs than
-// the batch holds, with the measuring calls: the library allocates nothing.
+// the batch holds, with the measuring calls, and glyphs past the atlas from
+// a font and its fallback: the library allocates nothing.
 TEST(FrameAllocations, TextBoxesAndRunsAllocateNothing)
 {
     Scene scene;
     scene.window = test_window();
     trace_install_wrappers();
-    Font* fonts[2] = {};
+    Font* fonts[3] = {};
     capture_stdout([&] {
         setup_text();
         fonts[0] = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
         fonts[1] = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 24);
+        // Glyphs rasterised in the warm-up, from the font and its fallback.
+        fonts[2] = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 20);
+        font_add_fallback(fonts[2], "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
     });
     scene.camera = create_camera(vec2{0.0f, 0.0f});
     scene.buffer = create_uniform_buffer(sizeof(CameraMatrices));
@@ -494,6 +498,8 @@ TEST(FrameAllocations, TextBoxesAndRunsAllocateNothing)
         }
         sink = sink + measure_text_box(fonts[0], story, 200.0f).y;
         sink = sink + (float)text_lines(fonts[1], story, 150.0f, lines, 16);
+        draw_text(fonts[2], "Łódź Ελληνικά Русский 日本語", vec2{10.0f, 500.0f}, white);
+        sink = sink + measure_text(fonts[2], "ΑΥ Ту Ťo").x;
         flush();
         delete armed_scope;
         glFinish();

@@ -576,7 +576,9 @@ TEST_F(Atlases, PagesTakeTheAtlasFilterThoseOpenedLaterToo)
 TEST(AtlasPages, SingleChannelPagesPadOddRowsAndStopAtTheirLimit)
 {
     test_window();
-    AtlasPages pages = atlas_pages_make(AtlasPageFormat{GL_R8, GL_RED, 1}, 8, 1, 2, GL_NEAREST);
+    // Static: pages live until the process ends, as every library record does.
+    static AtlasPages pages =
+        atlas_pages_make(AtlasPageFormat{GL_R8, GL_RED, 1}, 8, 1, 2, GL_NEAREST);
     struct Step {
         int w, h;
         AtlasPlaceStatus status;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <batch2d/batch.h>
+#include <batch2d/clip.h>
 #include <batch2d/effect.h>
 #include <batch2d/quad.h>
 #include <batch2d/textures.h>
@@ -207,6 +208,28 @@ TEST_F(Effects, ExtraTexturesApplyToQuadsDrawnAfterThem)
     EXPECT_EQ(read_pixel(200, 300), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(read_pixel(400, 300), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(read_pixel(600, 300), (Rgba{0, 0, 255, 255}));
+}
+
+// The effect's batch is clipped as every batch is: quads drawn under a
+// clip stop at its edge, those drawn after the pop do not.
+TEST_F(Effects, QuadsUnderAnEffectAreClipped)
+{
+    Effect* effect = make("red.frag",
+                          "vec4 effect(vec4 texel, vec4 tint, vec2 uv, vec4 data)\n"
+                          "{\n    return vec4(1.0, 0.0, 0.0, 1.0);\n}\n",
+                          0, 0);
+    use_effect(effect);
+    push_clip_rect(vec4{100.0f, 100.0f, 50.0f, 50.0f});
+    draw_texture(white, vec2{100.0f, 100.0f}, vec2{100.0f, 100.0f}, kWhite);
+    pop_clip_rect();
+    draw_texture(white, vec2{400.0f, 400.0f}, vec2{100.0f, 100.0f}, kWhite);
+    flush();
+    const Rgba red{255, 0, 0, 255};
+    EXPECT_EQ(read_pixel(100, 100), red);
+    EXPECT_EQ(read_pixel(149, 149), red);
+    EXPECT_EQ(read_pixel(99, 120), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(read_pixel(120, 99), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(read_pixel(355, 355), red);
 }
 
 // --- per-quad data -----------------------------------------------------------------

@@ -16,6 +16,7 @@
     X(void, glBindBufferRange, GLenum, GLuint, GLuint, GLintptr, GLsizeiptr) \
     X(void, glBindFramebuffer, GLenum, GLuint) \
     X(void, glBindTextureUnit, GLuint, GLuint) \
+    X(void, glBindTextures, GLuint, GLsizei, const GLuint*) \
     X(void, glBindVertexArray, GLuint) \
     X(void, glBlendFunc, GLenum, GLenum) \
     X(void, glBlendFuncSeparate, GLenum, GLenum, GLenum, GLenum) \
@@ -36,6 +37,7 @@
     X(void, glDeleteProgram, GLuint) \
     X(void, glDeleteShader, GLuint) \
     X(void, glDeleteTextures, GLsizei, const GLuint*) \
+    X(void, glDisable, GLenum) \
     X(void, glDrawArrays, GLenum, GLint, GLsizei) \
     X(void, glEnable, GLenum) \
     X(void, glEnableVertexArrayAttrib, GLuint, GLuint) \
@@ -50,6 +52,7 @@
     X(void, glGetShaderiv, GLuint, GLenum, GLint*) \
     X(void, glGetTextureImage, GLuint, GLint, GLenum, GLenum, GLsizei, void*) \
     X(void, glGetTextureLevelParameteriv, GLuint, GLint, GLenum, GLint*) \
+    X(GLboolean, glIsEnabled, GLenum) \
     X(GLboolean, glIsTexture, GLuint) \
     X(void, glLinkProgram, GLuint) \
     X(void, glNamedBufferStorage, GLuint, GLsizeiptr, const void*, GLbitfield) \
@@ -58,6 +61,7 @@
     X(void, glNamedFramebufferTexture, GLuint, GLenum, GLuint, GLint) \
     X(void, glPixelStorei, GLenum, GLint) \
     X(void, glReadnPixels, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLsizei, void*) \
+    X(void, glScissor, GLint, GLint, GLsizei, GLsizei) \
     X(void, glShaderSource, GLuint, GLsizei, const GLchar* const*, const GLint*) \
     X(void, glTextureParameteri, GLuint, GLenum, GLint) \
     X(void, glTextureStorage2D, GLuint, GLsizei, GLenum, GLsizei, GLsizei) \

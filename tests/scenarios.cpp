@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <batch2d/batch.h>
 #include <batch2d/blend.h>
 #include <batch2d/camera.h>
+#include <batch2d/clip.h>
 #include <batch2d/effect.h>
 #include <batch2d/events.h>
 #include <batch2d/init.h>
@@ -377,6 +379,20 @@ void setup_text_before_window(char**) { setup_text(); }
 void load_font_before_window(char**)
 {
     load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+}
+
+void load_font_scaled_before_window(char**)
+{
+    load_font_scaled("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, 2.0f);
+}
+
+// load_font_scaled at the density DENSITY (as strtof reads it: 0, -1, nan, inf).
+void load_font_scaled_at(char** args)
+{
+    quiet_window();
+    load_font_scaled("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, strtof(args[0], NULL));
+    printf("load_font_scaled returned\n");
+    exit(0);
 }
 
 void create_batch_before_window(char**) { create_batch(28, 600); }
@@ -827,6 +843,48 @@ void load_image_measured(char** args)
     exit(0);
 }
 
+// Draws and measures one string of every code point up to U+10FFFF but the
+// surrogates with DejaVu Sans at 16 pixels and its CJK fallback, then prints
+// the font's pages and glyphs rasterised and the peak resident memory.
+void million_code_points(char**)
+{
+    quiet_window();
+    setup_text();
+    Font* font = load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+    font_add_fallback(font, "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+    std::string text;
+    for (uint32_t cp = 0x20; cp <= 0x10FFFF; cp++) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        if (cp < 0x80) {
+            text += (char)cp;
+        } else if (cp < 0x800) {
+            text += (char)(0xC0 | cp >> 6);
+            text += (char)(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            text += (char)(0xE0 | cp >> 12);
+            text += (char)(0x80 | (cp >> 6 & 0x3F));
+            text += (char)(0x80 | (cp & 0x3F));
+        } else {
+            text += (char)(0xF0 | cp >> 18);
+            text += (char)(0x80 | (cp >> 12 & 0x3F));
+            text += (char)(0x80 | (cp >> 6 & 0x3F));
+            text += (char)(0x80 | (cp & 0x3F));
+        }
+    }
+    const vec2 size = measure_text(font, text.c_str());
+    draw_text(font, text.c_str(), vec2{0.0f, 0.0f}, vec4{1.0f, 1.0f, 1.0f, 1.0f});
+    flush();
+    glFinish();
+    const FontGlyphStats stats = font_glyph_stats(font);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    printf("width %.0f\n", (double)size.x);
+    printf("pages: %d, rasterised: %zu\n", stats.pages, stats.rasterised);
+    printf("peak resident: %ld kB\n", usage.ru_maxrss);
+    exit(0);
+}
+
 // --- view and state calls ----------------------------------------------------
 
 void draw_order_out_of_range(char**) { set_draw_order((DrawOrder)2); }
@@ -972,6 +1030,53 @@ void setup_textures_here(char**)
     exit(0);
 }
 
+// --- clip rectangles ----------------------------------------------------------
+
+// Pushes n clips in whatever area drawing goes into, then prints how many.
+void push_clips(int n)
+{
+    for (int i = 0; i < n; i++)
+        push_clip_rect(vec4{(float)i, (float)i, 100.0f, 100.0f});
+    printf("pushed %d\n", n);
+    fflush(stdout);
+}
+
+// One misuse of the clip stack: push-33 (in the window, or in a target
+// while the window holds a clip), pop-empty, pop-window-clip-in-target,
+// end-target-with-clip, push-nan, push-infinite-width.
+void clip_misuse(char** args)
+{
+    quiet_window();
+    RenderTarget* target = NULL;
+    capture_stdout([&] { target = create_render_target(16, 16); });
+    const std::string misuse = args[0];
+    if (misuse == "push-33") {
+        push_clips(32);
+        push_clip_rect(vec4{0.0f, 0.0f, 1.0f, 1.0f});
+    } else if (misuse == "push-33-in-target") {
+        push_clips(1);
+        begin_render_target(target);
+        push_clips(32);
+        push_clip_rect(vec4{0.0f, 0.0f, 1.0f, 1.0f});
+    } else if (misuse == "pop-empty") {
+        pop_clip_rect();
+    } else if (misuse == "pop-window-clip-in-target") {
+        push_clips(1);
+        begin_render_target(target);
+        pop_clip_rect();
+    } else if (misuse == "end-target-with-clip") {
+        begin_render_target(target);
+        push_clips(1);
+        end_render_target();
+    } else if (misuse == "push-nan") {
+        push_clip_rect(vec4{0.0f, NAN, 10.0f, 10.0f});
+    } else if (misuse == "push-infinite-width") {
+        push_clip_rect(vec4{0.0f, 0.0f, INFINITY, 10.0f});
+    }
+    printf("%s returned\n", args[0]);
+    exit(0);
+}
+
 struct Scenario {
     const char* name;
     int arg_count;
@@ -1005,6 +1110,8 @@ const Scenario scenarios[] = {
     {"setup-textures-before-window", 0, setup_textures_before_window},
     {"setup-text-before-window", 0, setup_text_before_window},
     {"load-font-before-window", 0, load_font_before_window},
+    {"load-font-scaled-before-window", 0, load_font_scaled_before_window},
+    {"load-font-scaled-at", 1, load_font_scaled_at},
     {"create-batch-before-window", 0, create_batch_before_window},
     {"create-uniform-buffer-before-window", 0, create_uniform_buffer_before_window},
     {"compile-shader-before-window", 0, compile_shader_before_window},
@@ -1067,6 +1174,8 @@ const Scenario scenarios[] = {
     {"camera-out-of-range", 3, camera_out_of_range},
     {"print-lines-then", 2, print_lines_then},
     {"load-font-measured", 1, load_font_measured},
+    {"million-code-points", 0, million_code_points},
+    {"clip-misuse", 1, clip_misuse},
 };
 
 } // namespace

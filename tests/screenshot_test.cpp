@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -188,6 +189,101 @@ TEST(ExampleScreenshots, PixelArtShowsEveryTexelAsAWholeBlockInsideBars)
     EXPECT_EQ(wrong_bars, 0u);
     EXPECT_EQ(uneven_blocks, 0u);
     EXPECT_GT(colours.size(), 20u);
+}
+
+// The interface example clips in call order: the inventory's rows only
+// inside its list (whatever the scroll), its title cut at the panel's edge,
+// the minimap's colours filling exactly the square its clip follows, and
+// the dialogue's runs of colour inside its box, the heading centred and the
+// hint ending at the right margin.
+TEST(ExampleScreenshots, InterfaceClipsItsListAndMinimapAndColoursItsDialogue)
+{
+    const TempDir scratch("batch2d-pictures-");
+    const std::string png = scratch.path.string() + "/interface.png";
+    ProcessResult r =
+        run_process({EXAMPLES_DIR "/interface", "--frames", "30", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture p = read_png(png);
+    ASSERT_EQ(p.width, 800);
+    ASSERT_EQ(p.height, 600);
+    auto any_of = [](Rgba c, std::initializer_list<Rgba> set) {
+        for (const Rgba& s : set)
+            if (c == s)
+                return true;
+        return false;
+    };
+    auto inside = [](int x, int y, int x0, int y0, int x1, int y1) {
+        return x >= x0 && x < x1 && y >= y0 && y < y1;
+    };
+    const std::initializer_list<Rgba> rows = {{52, 56, 74, 255}, {44, 47, 63, 255}};
+    const std::initializer_list<Rgba> world = {
+        {70, 120, 60, 255}, {60, 105, 52, 255}, {35, 75, 40, 255}, {60, 170, 230, 255}};
+    const std::initializer_list<Rgba> map = {
+        {40, 60, 90, 255}, {34, 52, 80, 255}, {90, 110, 150, 255}, {255, 220, 80, 255}};
+
+    // Rows: only in the list's clip (40, 84, 240 x 346), which they fill
+    // from side to side, a row cut at its top edge.
+    size_t rows_outside = 0, rows_inside = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (any_of(p.at(x, y), rows))
+                (inside(x, y, 40, 84, 280, 430) ? rows_inside : rows_outside)++;
+    EXPECT_EQ(rows_outside, 0u);
+    EXPECT_GT(rows_inside, 240u * 346 / 2);
+    EXPECT_TRUE(any_of(p.at(40, 84), rows) && any_of(p.at(279, 84), rows));
+    EXPECT_FALSE(any_of(p.at(100, 83), rows));
+
+    // The title, wider than its panel, cut at the panel's clip: the world
+    // alone just right of the panel's outline.
+    size_t not_world = 0;
+    for (int y = 45; y < 80; y++)
+        for (int x = 290; x < 330; x++)
+            not_world += !any_of(p.at(x, y), world);
+    EXPECT_EQ(not_world, 0u);
+
+    // The minimap: its colours fill a 160 x 160 square around (690, 120),
+    // and nothing else.
+    size_t map_outside = 0, map_inside = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const bool in_square = inside(x, y, 610, 40, 770, 200);
+            if (any_of(p.at(x, y), map))
+                (in_square ? map_inside : map_outside)++;
+        }
+    EXPECT_EQ(map_outside, 0u);
+    EXPECT_EQ(map_inside, 160u * 160u);
+
+    // The dialogue box (320, 420, 450 x 150): each run's colour drawn in it
+    // and nowhere else.
+    for (const Rgba run :
+         {Rgba{255, 200, 60, 255}, Rgba{120, 190, 255, 255}, Rgba{110, 230, 120, 255}}) {
+        SCOPED_TRACE(rgba_text(run));
+        size_t in_box = 0, elsewhere = 0;
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++)
+                if (p.at(x, y) == run)
+                    (inside(x, y, 320, 420, 770, 570) ? in_box : elsewhere)++;
+        EXPECT_GT(in_box, 10u);
+        EXPECT_EQ(elsewhere, 0u);
+    }
+    // The heading's ink centred on the box (545) and the hint's ending at
+    // the right margin (754), within a glyph's side bearing.
+    auto ink_columns = [&](int y0, int y1, Rgba colour, int* left, int* right) {
+        *left = p.width;
+        *right = -1;
+        for (int y = y0; y < y1; y++)
+            for (int x = 320; x < 770; x++)
+                if (near_rgb(p.at(x, y), colour, 40)) {
+                    *left = std::min(*left, x);
+                    *right = std::max(*right, x + 1);
+                }
+    };
+    int left = 0, right = 0;
+    ink_columns(426, 452, Rgba{200, 190, 150, 255}, &left, &right);
+    EXPECT_LE(std::abs((left + right) - 2 * 545), 4) << left << ".." << right;
+    ink_columns(540, 564, Rgba{150, 155, 170, 255}, &left, &right);
+    EXPECT_GE(right, 750);
+    EXPECT_LE(right, 754);
 }
 
 // The effects example: the slime that is hit flashes white while its

@@ -453,12 +453,13 @@ TEST_F(Text, DrawnTextFillsTheMeasuredBoxAsFreeTypePlacesIt)
 TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
 {
     Font* font = load(kSans, 16);
-    const int B = FONT_BOX_GLYPH;
-    auto s = [](uint32_t cp) { return font_glyph_slot(cp); };
+    // Code points, or B for the box.
+    const uint32_t B = 0xFFFFFFFF;
+    auto s = [](uint32_t cp) { return cp; };
     struct Case {
         const char* name;
         const char* bytes;
-        std::vector<int> slots;
+        std::vector<uint32_t> code_points;
     };
     const Case cases[] = {
         {"ASCII", "Ab", {s('A'), s('b')}},
@@ -477,8 +478,9 @@ TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
         {"truncated three-byte then letter", "\xE2\x82x", {B, s('x')}},
         {"past U+10FFFF", "\xF4\x90\x80\x80", {B, B, B, B}},
         {"truncated four-byte", "\xF0\x9F\x98", {B}},
-        {"euro sign, outside the atlas", "\xE2\x82\xAC", {B}},
-        {"emoji", "\xF0\x9F\x98\x80", {B}},
+        {"euro sign, rasterised when first drawn", "\xE2\x82\xAC", {s(0x20AC)}},
+        {"unassigned, in no font", "\xCD\xB8", {B}},
+        {"noncharacter U+10FFFF", "\xF4\x8F\xBF\xBF", {B}},
         {"U+FFFD itself", "\xEF\xBF\xBD", {B}},
         {"tab", "\t", {B}},
         {"C1 control", "\xC2\x85", {B}},
@@ -494,25 +496,37 @@ TEST_F(Text, EveryMalformedSequenceAndMissingCodePointDrawsOneBox)
         std::vector<Quad> want;
         float pen = 10.0f;
         int previous = -1;
-        for (int slot : c.slots) {
-            if (previous >= 0)
+        for (uint32_t cp : c.code_points) {
+            // Pairs of the atlas kern from its table; the cases put glyphs
+            // rasterised later alone.
+            const int slot = cp == B ? FONT_BOX_GLYPH : font_glyph_slot(cp);
+            if (previous >= 0 && slot != FONT_BOX_GLYPH)
                 pen += font->metrics.kerning[previous * FONT_GLYPHS + slot];
-            const Glyph& g = font->metrics.glyphs[slot];
+            previous = slot != FONT_BOX_GLYPH ? slot : -1;
+            // The box glyph is the atlas's last slot; any other is the
+            // code point's own, rasterised now if new.
+            const FontGlyph fg = cp == B ? FontGlyph{font->metrics.glyphs[FONT_BOX_GLYPH], 0,
+                                                     font->atlas, FONT_GLYPH_BOX}
+                                         : font_glyph(font, cp);
+            if (cp != B) {
+                EXPECT_EQ(fg.source, FONT_GLYPH_OWN) << std::hex << cp;
+            }
+            const Glyph& g = fg.glyph;
             if (g.width > 0)
                 want.push_back(Quad{pen + (float)g.bearing_x,
                                     10.0f + font->metrics.ascender - (float)g.bearing_y, g.uv0.x,
                                     g.uv0.y});
             pen += g.advance;
-            previous = slot;
         }
         EXPECT_EQ(pending_quads(), want);
         EXPECT_EQ(measure_text(font, c.bytes).x, pen - 10.0f);
     }
     // The box is the glyph of no code point in the atlas.
     for (int slot = 0; slot < FONT_BOX_GLYPH; slot++)
-        EXPECT_FALSE(font->metrics.glyphs[slot].uv0.x == font->metrics.glyphs[B].uv0.x &&
-                     font->metrics.glyphs[slot].uv0.y == font->metrics.glyphs[B].uv0.y &&
-                     font->metrics.glyphs[slot].width > 0)
+        EXPECT_FALSE(
+            font->metrics.glyphs[slot].uv0.x == font->metrics.glyphs[FONT_BOX_GLYPH].uv0.x &&
+            font->metrics.glyphs[slot].uv0.y == font->metrics.glyphs[FONT_BOX_GLYPH].uv0.y &&
+            font->metrics.glyphs[slot].width > 0)
             << slot;
     discard_pending();
 }
@@ -785,4 +799,221 @@ TEST_F(BadFonts, BoxFontDrawsHollowBoxes)
         EXPECT_EQ(read_pixel(left + box.width, top + box.height / 2), dark);
     }
     EXPECT_EQ(measure_text(font, "a b").x, 3.0f * box.advance);
+}
+
+// --- fonts for scaled displays -------------------------------------------------
+
+namespace
+{
+
+Font* load_scaled(const std::string& path, int pixel_height, float density,
+                  std::string* out = nullptr)
+{
+    Font* font = nullptr;
+    std::string printed =
+        capture_stdout([&] { font = load_font_scaled(path.c_str(), pixel_height, density); });
+    if (out != nullptr)
+        *out = printed;
+    return font;
+}
+
+std::vector<uint8_t> atlas_texels(const Font* font)
+{
+    std::vector<uint8_t> texels((size_t)font->metrics.atlas_width * font->metrics.atlas_height);
+    glGetTextureImage(font->atlas, 0, GL_RED, GL_UNSIGNED_BYTE, (GLsizei)texels.size(),
+                      texels.data());
+    return texels;
+}
+
+// The bytes of the vertices pending in the text batch.
+std::vector<uint8_t> pending_bytes()
+{
+    const uint8_t* p = (const uint8_t*)text_batch->vertices;
+    return std::vector<uint8_t>(p, p + (size_t)text_batch->vertex_count * sizeof(TextVertex));
+}
+
+} // namespace
+
+// Density 1 is load_font: the same record, atlas, kerning, line and
+// vertices, for fonts that load and fonts that fall back.
+TEST_F(Text, LoadFontIsLoadFontScaledAtDensityOneBitForBit)
+{
+    struct Case {
+        std::string path;
+        int pixel_height;
+    };
+    const Case cases[] = {{kSans, 16}, {kBold, 40}, {"/no/such/font.ttf", 24}, {kSans, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " at " + std::to_string(c.pixel_height));
+        std::string plain_line, scaled_line;
+        Font* plain = load(c.path, c.pixel_height, &plain_line);
+        Font* scaled = load_scaled(c.path, c.pixel_height, 1.0f, &scaled_line);
+        const std::string plain_name = std::to_string(plain->atlas);
+        const std::string scaled_name = std::to_string(scaled->atlas);
+        ASSERT_EQ(plain_line.find(plain_name), 6u);
+        EXPECT_EQ(plain_line.replace(6, plain_name.size(), scaled_name), scaled_line);
+        EXPECT_EQ(plain->density, 1.0f);
+        EXPECT_EQ(scaled->density, 1.0f);
+        EXPECT_EQ(plain->pixel_height, scaled->pixel_height);
+        EXPECT_EQ(plain->fallback, scaled->fallback);
+        const FontMetrics& a = plain->metrics;
+        const FontMetrics& b = scaled->metrics;
+        EXPECT_EQ(a.atlas_width, b.atlas_width);
+        EXPECT_EQ(a.atlas_height, b.atlas_height);
+        EXPECT_EQ(float_bits(&a.line_height, 1), float_bits(&b.line_height, 1));
+        EXPECT_EQ(float_bits(&a.ascender, 1), float_bits(&b.ascender, 1));
+        EXPECT_EQ(memcmp(a.glyphs, b.glyphs, sizeof a.glyphs), 0);
+        EXPECT_EQ(a.kerning_source, b.kerning_source);
+        ASSERT_EQ(a.kerning == nullptr, b.kerning == nullptr);
+        if (a.kerning != nullptr) {
+            EXPECT_EQ(memcmp(a.kerning, b.kerning, sizeof(float) * FONT_GLYPHS * FONT_GLYPHS), 0);
+        }
+        EXPECT_EQ(atlas_texels(plain), atlas_texels(scaled));
+
+        // Drawn off the pixel grid, where a scaled font would snap.
+        draw_text(plain, "Wave To\nAVA \xC3\xA9", vec2{10.3f, 20.7f}, kWhite);
+        const std::vector<uint8_t> plain_vertices = pending_bytes();
+        discard_pending();
+        draw_text(scaled, "Wave To\nAVA \xC3\xA9", vec2{10.3f, 20.7f}, kWhite);
+        EXPECT_EQ(pending_bytes(), plain_vertices);
+        discard_pending();
+    }
+}
+
+// On a display that doubles (a window of 400 x 300 units, a framebuffer of
+// 800 x 600), a font of density 2 shows each glyph exactly as FreeType
+// renders it at twice the height, on whole framebuffer pixels wherever the
+// text is put: the pen and the baseline go to the nearest pixel.
+TEST_F(Text, DensityTwoShowsFreeTypesRenderingAtTwiceTheHeightOnTheDoubledFramebuffer)
+{
+    window_size_callback(window, 400, 300);
+    ASSERT_EQ(window_pixel_ratio(window), 2.0f);
+    update_camera(camera, window);
+    set_uniform_data(create_uniform_buffer(sizeof(CameraMatrices)), camera->m);
+    Font* font = load_scaled(kSans, 24, window_pixel_ratio(window));
+    ASSERT_FALSE(font->fallback);
+    ReferenceFace ref(kSans, 48);
+    EXPECT_EQ(font->pixel_height, 48);
+    EXPECT_EQ(font->density, 2.0f);
+    EXPECT_EQ(font->metrics.line_height, ref.line_height() / 2.0f);
+    EXPECT_EQ(font->metrics.ascender, ref.ascender() / 2.0f);
+    for (int slot = 0; slot < FONT_BOX_GLYPH; slot++) {
+        const Reference r = ref.glyph(font_slot_code_point(slot));
+        const Glyph& g = font->metrics.glyphs[slot];
+        EXPECT_EQ(g.advance, r.advance / 2.0f) << slot;
+        EXPECT_EQ(g.width, r.width) << slot;
+        EXPECT_EQ(g.height, r.height) << slot;
+    }
+
+    struct Case {
+        const char* utf8;
+        uint32_t code_point;
+        vec2 pos; // window units
+        vec4 tint;
+    };
+    const Case cases[] = {
+        {"A", 'A', {50.0f, 100.0f}, kWhite},
+        {"g", 'g', {120.5f, 40.5f}, vec4{1.0f, 0.5f, 0.25f, 1.0f}},        // on a framebuffer pixel
+        {"\xC3\xA9", 0xE9, {200.3f, 150.2f}, kWhite},                      // é, rounded down
+        {"\xC3\x9F", 0xDF, {30.8f, 200.7f}, vec4{0.2f, 0.8f, 1.0f, 0.5f}}, // ß, rounded up
+        {"W", 'W', {300.25f, 60.75f}, kWhite},                             // halves go up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        clear();
+        draw_text(font, c.utf8, c.pos, c.tint);
+        flush();
+        const int pen = (int)std::lround((double)c.pos.x * 2.0);
+        const int baseline = (int)std::lround(((double)c.pos.y + font->metrics.ascender) * 2.0);
+        expect_glyph(ref, c.code_point, pen, baseline, c.tint);
+    }
+    window_size_callback(window, 800, 600);
+}
+
+// Layout stays in window units: a density-2 font measures as the
+// density-1 font of the same height within their roundings, half a pixel
+// per advance and per line, and a pixel per kerned pair (FreeType reduces
+// kerning below 25 pixels).
+TEST_F(Text, DensityTwoMeasuresAsTheDensityOneFontWithinRounding)
+{
+    for (int pixel_height : {12, 16, 24}) {
+        SCOPED_TRACE(pixel_height);
+        Font* one = load(kSans, pixel_height);
+        Font* two = load_scaled(kSans, pixel_height, 2.0f);
+        EXPECT_NEAR(two->metrics.line_height, one->metrics.line_height, 0.5f);
+        for (const char* s : {"Hello, world", "AVAWAY To", "Ubung \xC3\x9C\x62ung 1234567890",
+                              "Wave\nTo AVA", "", "iiiiiiiiiiiiiiiiiiiiii", "WWWWWWWW"}) {
+            SCOPED_TRACE(s);
+            // The most glyphs on a line (UTF-8 lead bytes), and the lines.
+            int glyphs = 0, lines = 1, on_line = 0;
+            for (const char* p = s;; p++) {
+                if (*p == '\n' || *p == 0) {
+                    glyphs = std::max(glyphs, on_line);
+                    if (*p == 0)
+                        break;
+                    lines++;
+                    on_line = 0;
+                } else if ((*p & 0xC0) != 0x80) {
+                    on_line++;
+                }
+            }
+            const float pairs = (float)std::max(glyphs - 1, 0);
+            const vec2 a = measure_text(one, s);
+            const vec2 b = measure_text(two, s);
+            EXPECT_LE(std::fabs(b.x - a.x), 0.5f * (float)glyphs + pairs) << a.x << " vs " << b.x;
+            EXPECT_LE(std::fabs(b.y - a.y), 0.5f * (float)lines);
+        }
+    }
+}
+
+// A density that is not finite and above 0 ends the process on an
+// assertion, as does loading before the window; a pixel height that the
+// density takes outside 1 to 256 gives the box font and its reason.
+TEST_F(BadFonts, ScaledFontsCheckTheirDensityAndTheHeightItGives)
+{
+    const std::string no_gl = "GLAD_GL_VERSION_1_0 && \"was create_window() called?\"";
+    const std::string density = "std::isfinite(density) && density > 0.0f && \"density must be "
+                                "finite and above 0 (window_pixel_ratio)\"";
+    struct Abort {
+        std::vector<std::string> scenario;
+        std::string expression;
+    };
+    const Abort aborts[] = {
+        {{"load-font-scaled-before-window"}, no_gl}, {{"load-font-scaled-at", "0"}, density},
+        {{"load-font-scaled-at", "-2"}, density},    {{"load-font-scaled-at", "nan"}, density},
+        {{"load-font-scaled-at", "inf"}, density},
+    };
+    for (const Abort& a : aborts) {
+        SCOPED_TRACE(a.scenario.back());
+        std::vector<std::string> argv = {SCENARIO_PATH};
+        argv.insert(argv.end(), a.scenario.begin(), a.scenario.end());
+        ProcessResult r = run_process(argv);
+        expect_assertion_failure(r, a.expression, "load_font_scaled");
+        EXPECT_EQ(r.out, "");
+    }
+    // A density that is fine passes the check.
+    ProcessResult fine = run_process({SCENARIO_PATH, "load-font-scaled-at", "1.5"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_NE(fine.out.find("] Loaded successfully (191 glyphs"), std::string::npos) << fine.out;
+
+    struct Case {
+        int pixel_height;
+        float density;
+        int rasterised; // the box font's height
+    };
+    const Case cases[] = {{200, 2.0f, 256}, {129, 2.0f, 256}, {1, 0.25f, 1}, {3, 0.1f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixel_height) + " at " + std::to_string(c.density));
+        std::string out;
+        Font* font = load_scaled(kSans, c.pixel_height, c.density, &out);
+        EXPECT_EQ(out, "[Font " + std::to_string(font->atlas) + ", " + kSans +
+                           "] Failed to load font: Pixel height times density outside 1 to 256\n");
+        EXPECT_TRUE(font->fallback);
+        EXPECT_EQ(font->pixel_height, c.rasterised);
+        EXPECT_EQ(font->metrics.line_height, (float)c.rasterised / c.density);
+    }
+    // At the edges of the range: rasterised.
+    EXPECT_FALSE(load_scaled(kSans, 128, 2.0f)->fallback);
+    EXPECT_EQ(load_scaled(kSans, 128, 2.0f)->pixel_height, 256);
+    EXPECT_EQ(load_scaled(kSans, 2, 0.5f)->pixel_height, 1);
 }

@@ -91,6 +91,38 @@ TEST(Window, FirstViewportIsTheFramebufferAsGlfwReportsIt)
     framebuffer_scale = 1;
 }
 
+// The framebuffer's width over the window's, from the sizes kept: what
+// GLFW reported at creation, then what the size callbacks record.
+TEST(Window, PixelRatioIsTheFramebufferWidthOverTheWindowWidth)
+{
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        framebuffer_scale = scale;
+        Window window = NULL;
+        capture_stdout([&] { window = create_window(320, 240, "t"); });
+        EXPECT_EQ(window_pixel_ratio(window), (float)scale);
+        glfwDestroyWindow(window);
+    }
+    framebuffer_scale = 1;
+
+    Window window = test_window();
+    struct Case {
+        int width, framebuffer_width;
+        float ratio;
+    };
+    const Case cases[] = {
+        {800, 800, 1.0f}, {400, 800, 2.0f}, {640, 800, 1.25f},
+        {800, 400, 0.5f}, {0, 0, 1.0f}, // minimised: no area
+        {0, 800, 1.0f},   {800, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " over " + std::to_string(c.framebuffer_width));
+        window_size_callback(window, c.width, 600);
+        framebuffer_size_callback(window, c.framebuffer_width, 600);
+        EXPECT_EQ(window_pixel_ratio(window), c.ratio);
+    }
+}
+
 TEST(Window, InitGlChoosesTheVersionAndIsNotRepeated)
 {
     std::string out = capture_stdout([] {

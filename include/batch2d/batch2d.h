@@ -22,6 +22,7 @@
 #include <batch2d/text.h>
 #include <batch2d/shapes.h>
 #include <batch2d/render_target.h>
+#include <batch2d/clip.h>
 #include <batch2d/screenshot.h>
 #include <batch2d/slibs.h>
 

@@ -24,8 +24,18 @@
 // and depends on this header alone; load_font, with the GL upload, lives
 // with the text that draws fonts (src/text.cpp, text.h).
 //
-// Not here: shaping beyond pair kerning, right-to-left text, code points past U+00FF (they draw
-// the box), releasing fonts.
+// Every other code point a font maps is rasterised the first time it is
+// drawn or measured, into the font's own coverage pages (GL_R8, FONT_PAGE_SIZE
+// a side, packed as atlas pages are), and kept: a code point is looked up in
+// a table once, so later draws cost what the atlas's glyphs cost and
+// allocate nothing. A code point the font lacks comes from its fallbacks
+// (font_add_fallback), tried in order; when none has it, it draws the box.
+// Kerning between such glyphs comes from the same source as the atlas's,
+// looked up once per pair and kept; glyphs of different faces do not kern.
+// A font holds at most FONT_MAX_PAGES pages, its atlas included: past them
+// a new glyph draws the box, and one line per font says so.
+//
+// Not here: shaping beyond pair kerning, right-to-left text, releasing fonts.
 #ifndef BATCH2D_FONT_H
 #define BATCH2D_FONT_H
 
@@ -81,16 +91,72 @@ typedef struct FontMetrics {
 
 } FontMetrics;
 
+// Side in texels of the pages glyphs rasterised after the load go into
+// (smaller when GL_MAX_TEXTURE_SIZE is).
+#define FONT_PAGE_SIZE 1024
+// Most pages a font holds, its load-time atlas included: 16 of 1024 x 1024
+// coverage texels are 16 MiB.
+#define FONT_MAX_PAGES 16
+
+struct FontGlyphs;
+struct FontPageSet;
+
 typedef struct Font {
-    uint32_t atlas;      // GL_R8 coverage texture, nearest filtering
-    int pixel_height;    // the size it was rasterised at
-    bool fallback;       // true: every glyph is the box
-    FontMetrics metrics; // as the rasteriser measured them
+    uint32_t atlas;            // GL_R8 coverage texture, nearest filtering: page 0
+    int pixel_height;          // the size it was rasterised at, in pixels
+    bool fallback;             // true: every glyph is the box
+    FontMetrics metrics;       // as the rasteriser measured them, divided by density
+    float density;             // atlas texels per window unit: 1 for load_font
+    struct FontGlyphs* glyphs; // glyphs rasterised on demand, and the faces they come from
+    struct FontPageSet* pages; // the textures of its pages
 } Font;
 
 // The font at path rasterised at pixel_height, or the box font; never NULL.
-// Needs the GL context. Prints one line either way.
+// Needs the GL context. Prints one line either way. load_font_scaled(path,
+// pixel_height, 1), bit for bit.
 Font* load_font(const char* path, int pixel_height);
+// The same font for a display of `density` framebuffer pixels per window
+// unit (window_pixel_ratio): rasterised at pixel_height * density pixels
+// (rounded; 1 to 256), with its line height, ascender, advances and kerning
+// divided by density, so that layout stays in window units while each
+// glyph's texels land 1:1 on framebuffer pixels. A glyph's rectangle and
+// bearings stay in atlas texels; drawing divides them by density and, for
+// a density other than 1, puts each glyph on whole framebuffer pixels (the
+// pen and baseline rounded to the nearest), which are whole pixels on
+// screen under the orthographic camera at zoom 1. density must be finite
+// and above 0 (an assertion otherwise).
+Font* load_font_scaled(const char* path, int pixel_height, float density);
+
+// Adds the font at path, at font's pixel height, to the fonts tried in order
+// for a code point font lacks; code points that drew the box until now draw
+// from it if it has them. A file that cannot be loaded (the reasons and
+// budget of load_font) adds nothing. One line either way.
+void font_add_fallback(Font* font, const char* path);
+
+// Where a code point's glyph comes from.
+typedef enum FontGlyphSource {
+    FONT_GLYPH_BOX = -1, // no font has it (or its pages were full): the box
+    FONT_GLYPH_OWN = 0,  // the font itself; fallbacks count from 1, in order added
+} FontGlyphSource;
+
+// A code point's glyph as drawing uses it, rasterised now if it is new.
+typedef struct FontGlyph {
+    Glyph glyph;      // rectangle in its page, bearing and advance
+    int page;         // 0 (the atlas) to FONT_MAX_PAGES - 1
+    uint32_t texture; // that page's texture
+    int source;       // FONT_GLYPH_BOX, FONT_GLYPH_OWN or the fallback's number
+} FontGlyph;
+FontGlyph font_glyph(Font* font, uint32_t code_point);
+
+// What a font holds so far.
+typedef struct FontGlyphStats {
+    int pages;         // its atlas and the pages opened since
+    size_t rasterised; // glyphs rasterised after the load
+    int fallbacks;     // fallbacks added
+} FontGlyphStats;
+FontGlyphStats font_glyph_stats(const Font* font);
+// The texture of page `page` (0 to pages - 1).
+uint32_t font_page(const Font* font, int page);
 
 // The glyph slot of a code point: its own, or FONT_BOX_GLYPH.
 inline int font_glyph_slot(uint32_t code_point)

@@ -43,12 +43,19 @@ Window create_window(int width, int height, const char* title);
 // --- size callbacks ---------------------------------------------------------
 // GLFW window-size callback: records the window's size in screen units, the
 // size the camera maps (update_camera, world_to_screen, screen_to_world).
+// A clip pushed in the window (clip.h) is mapped again with the new size.
 void window_size_callback(Window window, int width, int height);
 // GLFW framebuffer-size callback: records the framebuffer's size in pixels
-// and keeps the viewport equal to it. While a render target is bound it only
-// records the size: the viewport stays the target's, and end_render_target
-// sets the window's from the size recorded.
+// and keeps the viewport equal to it, and maps the window's clip again.
+// While a render target is bound it only records the size: the viewport
+// and scissor stay the target's, and end_render_target sets the window's
+// from the sizes recorded.
 void framebuffer_size_callback(Window window, int width, int height);
+
+// The framebuffer's width over the window's, from the sizes kept: 1 on an
+// ordinary display, 2 on one that doubles, 1 while the window has no area.
+// The density for load_font_scaled, and the scale of clip rectangles.
+float window_pixel_ratio(Window window);
 
 // --- debug output -----------------------------------------------------------
 // Turns on GL debug output for the current context (GL 4.3+), silences

@@ -61,15 +61,20 @@ typedef enum PresentMode {
 // A target of width x height texels, cleared to (0, 0, 0, 0).
 RenderTarget* create_render_target(int width, int height);
 // Submits pending batches, then draws into the target with a viewport of
-// its size. Fails an assertion inside another begin_render_target.
+// its size and no clip (clip.h: the target's own clip stack starts empty,
+// the window's waits). Fails an assertion inside another
+// begin_render_target.
 void begin_render_target(RenderTarget* target);
 // Submits pending batches, then draws into the window again, with the
 // viewport of its framebuffer size (recorded by framebuffer_size_callback,
-// a resize while the target was bound included).
+// a resize while the target was bound included) and the window's clip
+// again. Fails an assertion while a clip pushed in the target is in force.
 void end_render_target(void);
 // Submits pending batches, clears the window with the clear colour, then
 // copies the target (alpha included, no blending) into it, centred and
 // scaled by `mode`: bars of the clear colour around. Outside any target.
+// Both the clear and the copy stay inside the window's clip, if one is
+// pushed, as glClear does.
 void present_render_target(RenderTarget* target, Window window, PresentMode mode);
 // A point in window coordinates (the cursor's) as texel coordinates of the
 // target presented with `mode`: floor() of it is the texel under the point;

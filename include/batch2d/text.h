@@ -14,12 +14,16 @@
 // submission draws at once, under whatever the other batches submit later
 // in the frame: there, draw the text of one font together, after the quads
 // it must cover are flushed if it is not the last font.
-// The atlas is bound to texture unit 32, above the units of the
-// textured quads, so text never disturbs their slots.
+// A font's pages (its atlas first) are bound to texture units 32 and up,
+// above the units of the textured quads, so text never disturbs their
+// slots. Glyphs of several pages of one font go out in one submission:
+// each vertex names its page, and the fragment shader selects it as
+// textured quads select their slot; a submission whose glyphs all lie in
+// the atlas draws with a copy of the program that samples it alone.
 //
 // The program comes from "assets/text.vert" and "assets/text.frag": inputs
-// Position, Tint, TexCoord at locations 0 to 2, camera block at uniform
-// binding 0, the atlas sampler bound to unit 32.
+// Position, Tint, TexCoord, Page at locations 0 to 3, camera block at
+// uniform binding 0, the page samplers bound to units 32 and up.
 //
 // Text boxes wrap text at a width and align each line within the box;
 // colour runs draw several strings as one text, each in its own tint.
@@ -37,16 +41,18 @@
 // Texture unit the atlas is bound to while text is drawn.
 #define TEXT_ATLAS_UNIT 32
 
-// One vertex of a glyph quad: 36 bytes, no padding.
+// One vertex of a glyph quad: 40 bytes, no padding.
 typedef struct TextVertex {
     vec3 Position;
     vec4 Tint;
     vec2 TexCoord;
+    float Page; // the font page the glyph lies in, 0 to FONT_MAX_PAGES - 1
 } TextVertex;
 
 // Per-batch data of the text batch (its `data`).
 typedef struct TextBatchData {
-    Font* font; // the font of the pending glyphs; its atlas is bound at submission
+    Font* font; // the font of the pending glyphs; its pages are bound at submission
+    int pages;  // pages 0 to pages - 1 hold the pending glyphs
 } TextBatchData;
 
 // The batch of draw_text; NULL until setup_text.

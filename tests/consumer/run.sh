@@ -28,18 +28,18 @@ own_names=(
   # the image decoder's C interface, the file utilities (slibs.h)
   'batch2d_*' 'sl_*'
   # the modules' names, by their noun
-  'batch_*' 'batches' 'camera_*' 'circle_*' 'effect_*' 'font_*' 'pixel_store_*' 'quad_*'
-  'renderer_*' 'make_texture_storage' 'max_texture_size' 'atlas_*' 'decode_*'
-  'fallback_image_texels'
-  'text_*' 'texture_*'
+  'batch_*' 'batches' 'camera_*' 'circle_*' 'clip_*' 'effect_*' 'font_*' 'pixel_store_*'
+  'quad_*' 'renderer_*' 'make_texture_storage' 'max_texture_size' 'atlas_*' 'decode_*'
+  'fallback_image_texels' 'text_*' 'texture_*'
   # the calls, by their verb
   'begin_*' 'box_*' 'compile_*' 'create_*' 'draw_*' 'enable_*' 'encode_*' 'end_*' 'flush'
-  'flush_*' 'init_*' 'load_*' 'measure_*' 'present_*' 'process_*' 'rasterise_*' 'read_*'
-  'record_*' 'reload_*' 'save_*' 'set_*' 'setup_*' 'update_*' 'upload_*' 'use_*'
+  'flush_*' 'init_*' 'load_*' 'measure_*' 'pop_*' 'present_*' 'process_*' 'push_*'
+  'rasterise_*' 'read_*' 'record_*' 'reload_*' 'save_*' 'set_*' 'setup_*' 'update_*' 'upload_*'
+  'use_*'
   # and the rest
   'bound_render_target' 'current_*' 'fatal' 'framebuffer_size_callback' 'gl_initialized'
   'hold_window_viewport' 'log_line' 'max_textures' 'message_callback' 'screen_to_world'
-  'window_*' 'world_to_screen'
+  'window_*' 'world_rect_to_screen' 'world_to_screen'
 )
 # "NAME (OBJECT)" for every strong global definition, C++ names demangled
 # without their parameters.
