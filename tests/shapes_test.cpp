@@ -11,6 +11,7 @@
 #include <batch2d/batch.h>
 #include <batch2d/camera.h>
 #include <batch2d/quad.h>
+#include <batch2d/render_target.h>
 #include <batch2d/shapes.h>
 #include "support.h"
 #include <batch2d/uniform_buffer.h>
@@ -440,6 +441,36 @@ TEST_F(ShapeScene, HairlinesStayOnePixelWideAtAnyZoom)
     camera->zoom = 1.0f;
     camera->rotation = 0.0f;
     use_camera(camera, window, buffer);
+}
+
+// In a render target a hairline is one of the target's texels wide, at the
+// target's zoom, and back in the window one pixel again.
+TEST_F(ShapeScene, HairlinesInARenderTargetAreOneTexelWide)
+{
+    RenderTarget* target = nullptr;
+    capture_stdout([&] { target = create_render_target(200, 100); });
+    begin_render_target(target);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    camera->zoom = 3.0f;
+    use_camera(camera, window, buffer);
+    draw_line(vec2{50, 40}, vec2{150, 40}, 0.0f, kWhite);
+    end_render_target();
+    camera->zoom = 1.0f;
+    use_camera(camera, window, buffer);
+    clear();
+    draw_line(vec2{100, 200}, vec2{700, 200}, 0.0f, kWhite);
+    const std::vector<uint8_t> red = red_after_flush();
+    const TextureImage image = read_texture(target->texture);
+    ASSERT_EQ(image.width, 200);
+    int lit_texels = 0;
+    for (int y = 0; y < 100; y++)
+        lit_texels += image.pixels[((size_t)y * 200 + 100) * 4] > 0;
+    EXPECT_EQ(lit_texels, 1);
+    int lit_pixels = 0;
+    for (int y = 0; y < kHeight; y++)
+        lit_pixels += red[(size_t)y * kWidth + 400] > 0;
+    EXPECT_EQ(lit_pixels, 1);
 }
 
 // Degenerate shapes write no vertex; counts beyond the cap are capped.
