@@ -19,4 +19,9 @@ WindowSize window_size(Window window);
 // leaves the viewport alone: a bound render target owns it.
 void hold_window_viewport(bool held);
 
+// Called by both size callbacks once they have recorded a window's new
+// sizes, for a module above init (the clip stacks) that follows them; a
+// function that module installs, so that init calls nothing above it.
+void set_window_resize_hook(void (*hook)(Window window));
+
 #endif
