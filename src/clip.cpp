@@ -10,7 +10,6 @@
 
 #include "always_assert.h"
 #include <batch2d/batch.h>
-#include "clip_hooks.h"
 #include "gl_loaded.h"
 #include "render_target_bound.h"
 #include "window_size.h"
@@ -99,6 +98,42 @@ void restore_caller_scissor(const ClipStack* s)
         glDisable(GL_SCISSOR_TEST);
 }
 
+// A target starts with no clip, so the scissor goes back to the caller's
+// while the window has clips; at its end the window's clip, if any, comes
+// back, mapped with the window's sizes now. A target's own clips must be
+// popped before it ends.
+void follow_target_binding(TargetBinding binding)
+{
+    switch (binding) {
+    case TARGET_BOUND:
+        target_clips.depth = 0;
+        if (window_clips.depth > 0)
+            restore_caller_scissor(&window_clips);
+        break;
+    case TARGET_ENDING:
+        // The report shows the hint as written: one string, unbroken.
+        // clang-format off
+        always_assert(target_clips.depth == 0 && "clip rects pushed in the render target, pop_clip_rect() before end_render_target()");
+        // clang-format on
+        break;
+    case TARGET_UNBOUND:
+        if (window_clips.depth == 0)
+            return;
+        glEnable(GL_SCISSOR_TEST);
+        set_scissor(window_clips.clips[window_clips.depth - 1]);
+        break;
+    }
+}
+
+// After a resize the window's clip, if any, is mapped again while drawing
+// goes into that window: it keeps its window units.
+void follow_window_resize(Window window)
+{
+    if (window_clips.depth > 0 && bound_render_target() == NULL &&
+        window == glfwGetCurrentContext())
+        set_scissor(window_clips.clips[window_clips.depth - 1]);
+}
+
 } // namespace
 
 void push_clip_rect(vec4 rect)
@@ -106,6 +141,9 @@ void push_clip_rect(vec4 rect)
     assert_gl_loaded();
     always_assert(std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.z) &&
                   std::isfinite(rect.w) && "clip rect must be finite");
+    // Until a first clip there is nothing for targets and resizes to follow.
+    set_render_target_hook(follow_target_binding);
+    set_window_resize_hook(follow_window_resize);
     ClipStack* s = clips_in_force();
     always_assert(s->depth < CLIP_STACK_DEPTH &&
                   "clip stack full (CLIP_STACK_DEPTH), is a pop_clip_rect() missing?");
@@ -169,28 +207,4 @@ vec4 world_rect_to_screen(const Camera* camera, Window window, vec4 world_rect)
         hi = vec2{fmaxf(hi.x, c.x), fmaxf(hi.y, c.y)};
     }
     return vec4{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
-
-bool clip_rects_pushed(void) { return clips_in_force()->depth > 0; }
-
-void clip_target_begun(void)
-{
-    target_clips.depth = 0;
-    if (window_clips.depth > 0)
-        restore_caller_scissor(&window_clips);
-}
-
-void clip_target_ended(void)
-{
-    if (window_clips.depth == 0)
-        return;
-    glEnable(GL_SCISSOR_TEST);
-    set_scissor(window_clips.clips[window_clips.depth - 1]);
-}
-
-void clip_window_resized(Window window)
-{
-    if (window_clips.depth > 0 && bound_render_target() == NULL &&
-        window == glfwGetCurrentContext())
-        set_scissor(window_clips.clips[window_clips.depth - 1]);
 }

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "always_assert.h"
-#include "effect_batch.h"
+#include "texture_quads.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include <batch2d/slibs.h>
@@ -20,8 +20,7 @@ static_assert(sizeof(EffectVertex) == 56, "EffectVertex is uploaded as it lies")
 static_assert(offsetof(EffectVertex, Data) == sizeof(TextureQuadVertex),
               "the data follows the textured quad's vertex");
 
-Effect* effect_current = NULL;
-vec4 effect_current_data = {0.0f, 0.0f, 0.0f, 0.0f};
+static Effect* effect_current = NULL;
 
 namespace
 {
@@ -240,6 +239,28 @@ void install_programs(Effect* effect, const uint32_t programs[2])
     effect->batch->shader = programs[data->texture_index > 1 ? 1 : 0];
 }
 
+// The textured batch's hook at each submission of an effect's quads, once
+// their slots are bound: the extra textures and the uniform slice.
+void effect_submit(RenderBatch* batch)
+{
+    Effect* effect = (Effect*)((TextureQuadBatchData*)batch->data)->owner;
+    for (int i = 0; i < effect->texture_count; i++)
+        glBindTextureUnit((GLuint)(effect->first_texture_unit + i), effect->textures[i]);
+    if (effect->uniform_size == 0)
+        return;
+    if (!effect->uniforms_uploaded) {
+        // A fresh slice for new values: draws already queued read theirs.
+        effect->slice = (effect->slice + 1) % effect->slice_count;
+        glNamedBufferSubData(effect->uniform_buffer,
+                             (GLintptr)(effect->slice * effect->slice_stride),
+                             (GLsizeiptr)effect->uniform_size, effect->uniforms);
+        effect->uniforms_uploaded = true;
+    }
+    glBindBufferRange(GL_UNIFORM_BUFFER, 1, effect->uniform_buffer,
+                      (GLintptr)(effect->slice * effect->slice_stride),
+                      (GLsizeiptr)effect->uniform_size);
+}
+
 } // namespace
 
 Effect* create_effect(const char* fragment_path, size_t uniform_size, int texture_count)
@@ -282,7 +303,10 @@ Effect* create_effect(const char* fragment_path, size_t uniform_size, int textur
     batch_bind_attribs(batch);
     TextureQuadBatchData* data = (TextureQuadBatchData*)sl_calloc(1, sizeof(TextureQuadBatchData));
     data->last_slot = -1;
-    data->effect = effect;
+    data->slot_limit = effect->first_texture_unit;
+    data->per_quad_data = true;
+    data->submit_hook = effect_submit;
+    data->owner = effect;
     batch->data = data;
     batch->flush_callback = texture_flush_callback;
     effect->batch = batch;
@@ -309,11 +333,12 @@ void use_effect(Effect* effect)
 {
     flush_pending();
     effect_current = effect;
+    texture_quads_effect_batch = effect != NULL ? effect->batch : NULL;
 }
 
 Effect* effect_in_use(void) { return effect_current; }
 
-void set_effect_data(vec4 data) { effect_current_data = data; }
+void set_effect_data(vec4 data) { texture_quads_data = data; }
 
 void set_effect_uniforms(Effect* effect, const void* data)
 {
@@ -339,25 +364,6 @@ void set_effect_texture(Effect* effect, int index, Texture texture)
     if (effect->batch->vertex_count > 0)
         flush_batch(effect->batch);
     effect->textures[index] = texture;
-}
-
-void effect_submit(Effect* effect)
-{
-    for (int i = 0; i < effect->texture_count; i++)
-        glBindTextureUnit((GLuint)(effect->first_texture_unit + i), effect->textures[i]);
-    if (effect->uniform_size == 0)
-        return;
-    if (!effect->uniforms_uploaded) {
-        // A fresh slice for new values: draws already queued read theirs.
-        effect->slice = (effect->slice + 1) % effect->slice_count;
-        glNamedBufferSubData(effect->uniform_buffer,
-                             (GLintptr)(effect->slice * effect->slice_stride),
-                             (GLsizeiptr)effect->uniform_size, effect->uniforms);
-        effect->uniforms_uploaded = true;
-    }
-    glBindBufferRange(GL_UNIFORM_BUFFER, 1, effect->uniform_buffer,
-                      (GLintptr)(effect->slice * effect->slice_stride),
-                      (GLsizeiptr)effect->uniform_size);
 }
 
 bool reload_effect(Effect* effect)

@@ -8,26 +8,13 @@
 
 #include <batch2d/font.h>
 
+#include "font_kerning.h"
+
 // The reason for a font file over FONT_MAX_FILE_BYTES, read or in memory.
 #define FONT_FILE_TOO_LARGE "File larger than 64 MiB"
 // The reason for a font whose loading would have FreeType hold more than
 // FONT_MEMORY_BUDGET (font.h).
 #define FONT_TOO_LARGE "Font too large to load (over the 256 MiB FreeType budget)"
-
-// GPOS kerning is read only when the font's kern feature reaches at most
-// this many lookups: shaping applies each to every pair of the atlas's
-// glyphs (DejaVu Sans has 2). Past it the kern table is read instead.
-#define FONT_GPOS_LOOKUP_CAP 256
-
-// What reading the kerning took: for the load's lines, and for tests and the
-// fuzz target to bound the work.
-struct KerningReport {
-    unsigned gpos_lookups;   // distinct lookups the GPOS kern feature reaches
-    bool gpos_skipped;       // more of them than FONT_GPOS_LOOKUP_CAP: not shaped
-    size_t pairs_shaped;     // pairs of glyphs HarfBuzz shaped
-    size_t kern_entries;     // kern table entries read
-    size_t kern_slot_writes; // slot pairs a kern subtable's values were written to
-};
 
 // The CPU side of a font: the atlas image (one coverage byte per texel, rows
 // from the top, tightly packed), its glyphs, metrics and kerning.

@@ -9,7 +9,24 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "font_atlas.h"
+#include <stddef.h>
+
+#include <batch2d/font.h>
+
+// GPOS kerning is read only when the font's kern feature reaches at most
+// this many lookups: shaping applies each to every pair of the atlas's
+// glyphs (DejaVu Sans has 2). Past it the kern table is read instead.
+#define FONT_GPOS_LOOKUP_CAP 256
+
+// What reading the kerning took: for the load's lines, and for tests and the
+// fuzz target to bound the work.
+struct KerningReport {
+    unsigned gpos_lookups;   // distinct lookups the GPOS kern feature reaches
+    bool gpos_skipped;       // more of them than FONT_GPOS_LOOKUP_CAP: not shaped
+    size_t pairs_shaped;     // pairs of glyphs HarfBuzz shaped
+    size_t kern_entries;     // kern table entries read
+    size_t kern_slot_writes; // slot pairs a kern subtable's values were written to
+};
 
 // The kerning of `face`, its pixel size set, between the glyphs of the
 // atlas's slots (indices[slot]; 0 where the font has none) into m->kerning

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "always_assert.h"
-#include "effect_batch.h"
+#include "texture_quads.h"
 #include <batch2d/batch.h>
 #include <batch2d/quad.h>
 

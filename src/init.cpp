@@ -8,7 +8,6 @@
 #include <batch2d/slibs.h>
 
 #include "always_assert.h"
-#include "clip_hooks.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include "window_size.h"
@@ -94,6 +93,10 @@ float window_pixel_ratio(Window window)
     return (float)s.framebuffer_width / (float)s.width;
 }
 
+static void (*window_resize_hook)(Window window) = NULL;
+
+void set_window_resize_hook(void (*hook)(Window window)) { window_resize_hook = hook; }
+
 void window_size_callback(Window window, int width, int height)
 {
     KeptSize* kept = kept_size(window);
@@ -101,7 +104,8 @@ void window_size_callback(Window window, int width, int height)
         kept->size.width = width;
         kept->size.height = height;
     }
-    clip_window_resized(window);
+    if (window_resize_hook != NULL)
+        window_resize_hook(window);
 }
 
 void framebuffer_size_callback(Window window, int width, int height)
@@ -116,7 +120,8 @@ void framebuffer_size_callback(Window window, int width, int height)
         glViewport(0, 0, width, height);
         record_viewport(width, height);
     }
-    clip_window_resized(window);
+    if (window_resize_hook != NULL)
+        window_resize_hook(window);
 }
 
 // The buffers set_window_buffers asked for; GLFW's defaults until it is called.

@@ -11,7 +11,6 @@
 
 #include "always_assert.h"
 #include <batch2d/batch.h>
-#include "clip_hooks.h"
 #include "gl_loaded.h"
 #include "log.h"
 #include "render_target_bound.h"
@@ -26,6 +25,7 @@ namespace
 
 // The bound target, and the caller's clip control to give back at the end.
 RenderTarget* bound_target = NULL;
+void (*binding_hook)(TargetBinding binding) = NULL;
 GLint saved_clip_origin = GL_LOWER_LEFT;
 GLint saved_clip_depth = GL_NEGATIVE_ONE_TO_ONE;
 
@@ -126,7 +126,8 @@ void begin_render_target(RenderTarget* target)
     glClipControl(GL_UPPER_LEFT, (GLenum)saved_clip_depth);
     bound_target = target;
     texture_quads_target_texture = target->texture;
-    clip_target_begun();
+    if (binding_hook != NULL)
+        binding_hook(TARGET_BOUND);
 }
 
 void end_render_target(void)
@@ -134,9 +135,8 @@ void end_render_target(void)
     assert_gl_loaded();
     always_assert(bound_target != NULL &&
                   "no render target is bound, call begin_render_target() first");
-    always_assert(
-        !clip_rects_pushed() &&
-        "clip rects pushed in the render target, pop_clip_rect() before end_render_target()");
+    if (binding_hook != NULL)
+        binding_hook(TARGET_ENDING);
     flush_pending();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClipControl((GLenum)saved_clip_origin, (GLenum)saved_clip_depth);
@@ -147,10 +147,13 @@ void end_render_target(void)
     record_viewport(size.framebuffer_width, size.framebuffer_height);
     bound_target = NULL;
     texture_quads_target_texture = 0;
-    clip_target_ended();
+    if (binding_hook != NULL)
+        binding_hook(TARGET_UNBOUND);
 }
 
 const RenderTarget* bound_render_target(void) { return bound_target; }
+
+void set_render_target_hook(void (*hook)(TargetBinding binding)) { binding_hook = hook; }
 
 void present_render_target(RenderTarget* target, Window window, PresentMode mode)
 {

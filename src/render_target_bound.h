@@ -9,4 +9,14 @@
 // drawing goes to the window.
 const RenderTarget* bound_render_target(void);
 
+// What begin_render_target and end_render_target tell a module above them
+// (the clip stacks, which keep a stack per target) through a function that
+// module installs, so that render targets call nothing above them.
+typedef enum TargetBinding {
+    TARGET_BOUND,   // begin_render_target, once the target is bound
+    TARGET_ENDING,  // end_render_target, before anything is submitted or unbound
+    TARGET_UNBOUND, // end_render_target, once the window is bound again
+} TargetBinding;
+void set_render_target_hook(void (*hook)(TargetBinding binding));
+
 #endif

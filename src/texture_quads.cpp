@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "always_assert.h"
-#include "effect_batch.h"
 #include <batch2d/quad.h>
 #include <batch2d/shaders.h>
 #include <batch2d/slibs.h>
@@ -19,6 +18,8 @@ static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follo
 
 RenderBatch* texture_quad_batch = NULL;
 Texture texture_quads_target_texture = 0;
+RenderBatch* texture_quads_effect_batch = NULL;
+vec4 texture_quads_data = {0.0f, 0.0f, 0.0f, 0.0f};
 
 // Slots per batch, behind the read-only max_textures and the validating
 // set_max_textures, so that no quad has to check it.
@@ -48,8 +49,8 @@ void texture_flush_callback(RenderBatch* batch)
     for (int slot = 0; slot < taken; slot++)
         glBindTextureUnit((GLuint)slot, batch_data->slot_textures[slot]);
     // An empty submission reads no texture and no uniform.
-    if (batch_data->effect != NULL && batch->vertex_count > 0)
-        effect_submit(batch_data->effect);
+    if (batch_data->submit_hook != NULL && batch->vertex_count > 0)
+        batch_data->submit_hook(batch);
     batch_data->texture_index = 0;
     batch_data->last_slot = -1;
 }
@@ -131,11 +132,9 @@ static int find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Textu
     while (slot < taken && batch_data->slot_textures[slot] != texture)
         slot++;
     if (slot == taken) {
-        // An effect's extra textures take the units from its first one on.
-        const Effect* effect = batch_data->effect;
-        const int slots = effect != NULL && effect->first_texture_unit < texture_slots
-                              ? effect->first_texture_unit
-                              : texture_slots;
+        // An effect's extra textures take the units past its slot limit.
+        const int limit = batch_data->slot_limit;
+        const int slots = limit > 0 && limit < texture_slots ? limit : texture_slots;
         if (taken >= slots) {
             flush_batch(batch);
             slot = 0;
@@ -183,13 +182,13 @@ void texture_put_vertex(const RenderBatch* batch, char* out, vec3 position, vec4
     vertex->Tint = tint;
     vertex->TexCoord = uv;
     vertex->TexID = slot;
-    if (((const TextureQuadBatchData*)batch->data)->effect != NULL)
-        ((EffectVertex*)out)->Data = effect_current_data;
+    if (((const TextureQuadBatchData*)batch->data)->per_quad_data)
+        *(vec4*)(out + sizeof(TextureQuadVertex)) = texture_quads_data;
 }
 
 RenderBatch* texture_target(void)
 {
-    return effect_current != NULL ? effect_current->batch : texture_quad_batch;
+    return texture_quads_effect_batch != NULL ? texture_quads_effect_batch : texture_quad_batch;
 }
 
 // One textured quad with the given texture coordinate per vertex (laid out
@@ -206,8 +205,9 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
                   "batch has room for fewer than the 6 vertices of a quad");
     always_assert(batch->vertex_size >= sizeof(TextureQuadVertex) &&
                   "batch's vertices are smaller than a TextureQuadVertex");
-    always_assert((batch_data->effect == NULL || batch->vertex_size >= sizeof(EffectVertex)) &&
-                  "an effect's batch has vertices smaller than an EffectVertex");
+    always_assert((!batch_data->per_quad_data ||
+                   batch->vertex_size >= sizeof(TextureQuadVertex) + sizeof(vec4)) &&
+                  "batch's vertices are too small for their per-quad data");
     vec3 corners[4];
     quad_corners(transform, corners);
     float tex_id = 0.0f;

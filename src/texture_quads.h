@@ -14,4 +14,23 @@ extern const vec2 texture_quad_texcoords[6];
 // would sample the texels its own draw writes.
 extern Texture texture_quads_target_texture;
 
+// The batch the drawing calls' textured quads and geometry go into instead
+// of texture_quad_batch (the effect in use's), NULL for none; and the data
+// written into the vertices of batches with per_quad_data. Both set by the
+// effects module, above this one.
+extern RenderBatch* texture_quads_effect_batch;
+extern vec4 texture_quads_data;
+
+// The textured write path, shared by quads, geometry and panels. The batch
+// the drawing calls go into: texture_quads_effect_batch, else
+// texture_quad_batch.
+RenderBatch* texture_target(void);
+// The one reserve step of textured drawing: room for n vertices (all of one
+// texture) in `batch`, submitting first when they would not fit or the
+// texture needs a slot past the last; *slot receives the texture's slot.
+char* texture_room(RenderBatch* batch, Texture texture, uint32_t n, float* slot);
+// One vertex at `out` (with texture_quads_data where the batch has per-quad data).
+void texture_put_vertex(const RenderBatch* batch, char* out, vec3 position, vec4 tint, vec2 uv,
+                        float slot);
+
 #endif

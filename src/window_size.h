@@ -25,4 +25,9 @@ void hold_window_viewport(bool held);
 void record_viewport(int width, int height);
 void current_viewport(int* width, int* height);
 
+// Called by both size callbacks once they have recorded a window's new
+// sizes, for a module above init (the clip stacks) that follows them; a
+// function that module installs, so that init calls nothing above it.
+void set_window_resize_hook(void (*hook)(Window window));
+
 #endif

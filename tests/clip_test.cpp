@@ -586,9 +586,9 @@ TEST(ClipAssertion, BrokenPreconditionsAbortWithTheirHint)
         {"pop-empty", empty, "pop_clip_rect", ""},
         {"pop-window-clip-in-target", empty, "pop_clip_rect", "pushed 1\n"},
         {"end-target-with-clip",
-         "!clip_rects_pushed() && \"clip rects pushed in the render target, pop_clip_rect() "
-         "before end_render_target()\"",
-         "end_render_target", "pushed 1\n"},
+         "target_clips.depth == 0 && \"clip rects pushed in the render target, "
+         "pop_clip_rect() before end_render_target()\"",
+         "follow_target_binding", "pushed 1\n"},
         {"push-nan", finite, "push_clip_rect", ""},
         {"push-infinite-width", finite, "push_clip_rect", ""},
     };

@@ -66,10 +66,13 @@ typedef struct TextureQuadBatchData {
     Texture last_texture;                     // texture of the last quad written
     int last_slot;                            // its slot; -1 after every submission
     uint32_t programs[2]; // draws submissions of slot 0 only ([0]) and of more ([1])
-    // The effect whose batch this is, or NULL: its vertices carry the
-    // per-quad data after the 40 bytes, and its extra textures take the
-    // last units, which its quads' slots leave free.
-    struct Effect* effect;
+    // Set by the owner of a batch whose vertices extend the textured quad's
+    // (an effect's); zero for a plain textured batch.
+    int slot_limit;     // slots it may take below max_textures; 0 for max_textures
+    bool per_quad_data; // each vertex carries texture_quads_data after its 40 bytes
+    void (*submit_hook)(RenderBatch* batch); // run at each submission of vertices,
+                                             // after the slots are bound
+    void* owner;                             // the owner's record (an Effect)
 } TextureQuadBatchData;
 
 // The batch of draw_texture and draw_texture_trans; NULL until setup_textures.
