@@ -280,7 +280,9 @@ TEST_F(Effects, EveryQuadKeepsItsOwnData)
 }
 
 // With two extra textures 30 slots remain: 31 textures submit twice, and
-// every quad still shows its own texture, the extra ones theirs.
+// every quad still shows its own texture, the extra ones theirs. With fewer
+// slots set (set_max_textures) the extra textures keep their units and the
+// quads submit at the lower limit.
 TEST_F(Effects, ExtraTexturesTakeSlotsFromTheQuads)
 {
     ASSERT_EQ(max_textures, 32) << "both Mesa drivers have 32 fragment samplers";
@@ -295,16 +297,27 @@ TEST_F(Effects, ExtraTexturesTakeSlotsFromTheQuads)
     for (int i = 0; i < 31; i++)
         textures.push_back(
             gl_texture(1, 1, {Rgba{(uint8_t)(8 * i), (uint8_t)(250 - 8 * i), 0, 255}}));
-    use_effect(effect);
-    for (int i = 0; i < 31; i++)
-        draw_texture(textures[(size_t)i], vec2{12.0f + 25.0f * (float)i, 300.0f},
-                     vec2{20.0f, 20.0f}, kWhite);
-    flush();
-    EXPECT_EQ(submissions(effect), 2u);
-    for (int i = 0; i < 31; i++) {
-        const Rgba got = read_pixel(12 + 25 * i, 300);
-        EXPECT_EQ(got, (Rgba{(uint8_t)(8 * i), (uint8_t)(250 - 8 * i), 120, 255}))
-            << "quad " << i << ": " << rgba_text(got);
+    struct Case {
+        int slots; // set_max_textures
+        uint32_t submissions;
+    } cases[] = {{32, 2}, {8, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slots) + " slots");
+        glClear(GL_COLOR_BUFFER_BIT);
+        set_max_textures(c.slots);
+        use_effect(effect);
+        for (int i = 0; i < 31; i++)
+            draw_texture(textures[(size_t)i], vec2{12.0f + 25.0f * (float)i, 300.0f},
+                         vec2{20.0f, 20.0f}, kWhite);
+        flush();
+        use_effect(NULL);
+        set_max_textures(32);
+        EXPECT_EQ(submissions(effect), c.submissions);
+        for (int i = 0; i < 31; i++) {
+            const Rgba got = read_pixel(12 + 25 * i, 300);
+            EXPECT_EQ(got, (Rgba{(uint8_t)(8 * i), (uint8_t)(250 - 8 * i), 120, 255}))
+                << "quad " << i << ": " << rgba_text(got);
+        }
     }
 }
 
