@@ -449,6 +449,13 @@ TEST(GlyphBudget, AMillionCodePointsStayWithinTheBudget)
     // The pages at most three times over (the driver's copies and the
     // uploads' staging), and 64 MiB for the string of 4 MiB as it grew,
     // the fallback's file, the code-point table and the glyph records.
+    // AddressSanitizer's shadow memory, redzones and quarantine make
+    // resident sizes meaningless there: the ordinary builds check them.
+#ifndef __SANITIZE_ADDRESS__
     const int page_kb = FONT_PAGE_SIZE * FONT_PAGE_SIZE / 1024;
     EXPECT_LT(peak_kb, own_kb + 3 * FONT_MAX_PAGES * page_kb + 64 * 1024) << r.out;
+#else
+    (void)own_kb;
+    (void)peak_kb;
+#endif
 }
