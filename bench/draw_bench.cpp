@@ -1,6 +1,8 @@
 // Microbenchmarks of the CPU path of one quad: the cost per call of
 // draw_quad and draw_texture into their batches, with the early submissions
-// that a full batch makes included (amortised over the quads).
+// that a full batch makes included (amortised over the quads); and the cost
+// per glyph of text whose glyphs are rasterised by the draw, against text
+// drawn again.
 //
 // Needs a display: the window and its GL context are created once in main.
 #include <glad/gl.h>
@@ -9,12 +11,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <batch2d/batch.h>
 #include <batch2d/camera.h>
 #include <batch2d/init.h>
 #include <batch2d/quad.h>
+#include <batch2d/text.h>
 #include <batch2d/textures.h>
 #include <batch2d/uniform_buffer.h>
 
@@ -146,6 +150,78 @@ void BM_draw_texture_trans(benchmark::State& state)
 }
 BENCHMARK(BM_draw_texture_trans);
 
+// Text of N code points of the CJK ideographs, drawn from Droid Sans
+// Fallback as DejaVu Sans's fallback at 24 pixels.
+const char* const sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const cjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+const uint32_t first_ideograph = 0x4E00;
+const uint32_t ideographs_per_font = 4096; // about 3 of the font's pages
+
+Font* fresh_font()
+{
+    Font* font = load_font(sans, 24);
+    font_add_fallback(font, cjk);
+    return font;
+}
+
+std::string ideographs(uint32_t first, int count)
+{
+    std::string s;
+    for (uint32_t c = first; c < first + (uint32_t)count; c++) {
+        s += (char)(0xE0 | c >> 12);
+        s += (char)(0x80 | (c >> 6 & 0x3F));
+        s += (char)(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// Every glyph new: each draw rasterises N glyphs not drawn before and
+// uploads them into the font's pages. A font that has taken
+// ideographs_per_font of them is replaced, outside the timing, so that the
+// pages never reach their budget.
+void BM_text_first_draw(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    Font* font = nullptr;
+    uint32_t next = first_ideograph;
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (font == nullptr || next + (uint32_t)n > first_ideograph + ideographs_per_font) {
+            font = fresh_font();
+            next = first_ideograph;
+        }
+        text = ideographs(next, n);
+        next += (uint32_t)n;
+        state.ResumeTiming();
+        draw_text(font, text.c_str(), vec2{10.0f, 300.0f}, white);
+        state.PauseTiming();
+        drain();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    drain();
+}
+BENCHMARK(BM_text_first_draw)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The same N glyphs drawn again: each is looked up, nothing is rasterised.
+void BM_text_later_draws(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    Font* font = fresh_font();
+    const std::string text = ideographs(first_ideograph, n);
+    draw_text(font, text.c_str(), vec2{10.0f, 300.0f}, white);
+    drain();
+    const size_t rasterised = font_glyph_stats(font).rasterised;
+    for (auto _ : state)
+        draw_text(font, text.c_str(), vec2{10.0f, 300.0f}, white);
+    state.SetItemsProcessed(state.iterations() * n);
+    drain();
+    if (font_glyph_stats(font).rasterised != rasterised)
+        state.SkipWithError("later draws rasterised glyphs");
+}
+BENCHMARK(BM_text_later_draws)->Arg(64)->Unit(benchmark::kMicrosecond);
+
 // The camera's per-frame update alone: it reads the window size the library
 // keeps from GLFW's size callbacks (no round trip to the X server) and
 // rebuilds both matrices.
@@ -170,6 +246,7 @@ int main(int argc, char** argv)
     glfwSwapInterval(0);
     setup_quads();
     setup_textures();
+    setup_text();
     bench_window = window;
     bench_camera = create_camera(vec2{0.0f, 0.0f});
     UniformBuffer* buffer = create_uniform_buffer(sizeof(CameraMatrices));

@@ -157,6 +157,26 @@ void font_glyphs_add_face(FontGlyphs* glyphs, FT_Face face, unsigned char* bytes
                 page[i] = 0;
 }
 
+void font_glyphs_release(FontGlyphs* glyphs)
+{
+    for (int32_t*& page : glyphs->table) {
+        free(page);
+        page = NULL;
+    }
+    for (size_t i = 0; i < glyphs->faces.size; i++) {
+        GlyphFace& f = glyphs->faces.data[i];
+        font_release_pair_shaper(&f.shaper);
+        FT_Done_Face(f.face);
+        free(f.bytes);
+    }
+    free(glyphs->faces.data);
+    free(glyphs->entries.data);
+    free(glyphs->kern_keys);
+    free(glyphs->kern_values);
+    free((void*)glyphs->label);
+    memset(glyphs, 0, sizeof *glyphs);
+}
+
 // --- kerning of new pairs ---------------------------------------------------
 
 static inline uint64_t pair_key(int left, int right)

@@ -109,6 +109,11 @@ void font_glyphs_add_face(FontGlyphs* glyphs, FT_Face face, unsigned char* bytes
 // it, and records its id.
 int font_glyphs_resolve(FontGlyphs* glyphs, uint32_t code_point);
 
+// Frees what init, add_face and resolve made: the table, the entries, the
+// kerning cache, the label, and each face with the file it reads. The
+// pages the sink filled are the sink's.
+void font_glyphs_release(FontGlyphs* glyphs);
+
 // Kerning of a pair of which one id at least is an on-demand glyph.
 float font_glyphs_kerning(FontGlyphs* glyphs, int left, int right);
 

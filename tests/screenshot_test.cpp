@@ -350,3 +350,101 @@ TEST(ExampleScreenshots, EffectsShowFlashDissolveScanLinesAndPanel)
     const Rgba middle = p.at(400, 570);
     EXPECT_TRUE(near_rgb(middle, Rgba{30, 34, 60, 255}, 12)) << rgba_text(middle);
 }
+
+// The languages example: each greeting's glyphs come from DejaVu Sans or,
+// for Chinese and Japanese, from the fallback, never the box; its ink lies
+// in its own line, and the fallback lines show glyphs of different shapes,
+// not a row of identical boxes. The 64 tiles of the sprite sheet come from
+// one atlas page in one submission, each showing its own colour through
+// its middle with the background between them.
+TEST(ExampleScreenshots, LanguagesDrawEveryScriptAndTheSheetInOneSubmission)
+{
+    const TempDir scratch("batch2d-pictures-");
+    const std::string png = scratch.path.string() + "/languages.png";
+    ProcessResult r =
+        run_process({EXAMPLES_DIR "/languages", "--frames", "3", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture p = read_png(png);
+    ASSERT_EQ(p.width, 800);
+    ASSERT_EQ(p.height, 600);
+    const Rgba background = p.at(2, 2);
+
+    struct Line {
+        std::string language;
+        int top, bottom, own, fallback, box;
+    };
+    std::vector<Line> lines;
+    const std::regex line_re("([A-Za-z]+): top ([0-9]+), bottom ([0-9]+), ([0-9]+) own, ([0-9]+) "
+                             "fallback, ([0-9]+) box");
+    for (std::sregex_iterator m(r.out.begin(), r.out.end(), line_re), end; m != end; ++m)
+        lines.push_back(Line{(*m)[1], std::stoi((*m)[2]), std::stoi((*m)[3]), std::stoi((*m)[4]),
+                             std::stoi((*m)[5]), std::stoi((*m)[6])});
+    ASSERT_EQ(lines.size(), 8u) << r.out;
+
+    // Text lies left of the sheet (x < 470); each band holds its line's ink.
+    std::vector<int> band_of(p.height, -1);
+    for (size_t i = 0; i < lines.size(); i++)
+        for (int y = std::max(lines[i].top - 4, 0); y < std::min(lines[i].bottom + 4, p.height);
+             y++)
+            band_of[y] = (int)i;
+    std::vector<size_t> ink(lines.size(), 0);
+    size_t stray = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < 470; x++)
+            if (p.at(x, y) != background)
+                band_of[y] < 0 ? stray++ : ink[band_of[y]]++;
+    EXPECT_EQ(stray, 0u);
+
+    for (size_t i = 0; i < lines.size(); i++) {
+        const Line& l = lines[i];
+        SCOPED_TRACE(l.language);
+        EXPECT_EQ(l.box, 0);
+        EXPECT_GT(ink[i], 200u);
+        const bool cjk = l.language == "Chinese" || l.language == "Japanese";
+        EXPECT_EQ(cjk ? l.own : l.fallback, 0);
+        EXPECT_GT(cjk ? l.fallback : l.own, 5);
+        if (!cjk)
+            continue;
+        // Cut the line into runs of inked columns; a run's shape is its ink
+        // mask. Boxes would all share one shape.
+        std::set<std::string> shapes;
+        std::string shape;
+        for (int x = 0; x <= 470; x++) {
+            std::string column;
+            for (int y = l.top; x < 470 && y < l.bottom; y++)
+                column += p.at(x, y) != background ? '#' : '.';
+            if (column.find('#') != std::string::npos) {
+                shape += column;
+            } else if (!shape.empty()) {
+                shapes.insert(shape);
+                shape.clear();
+            }
+        }
+        EXPECT_GE(shapes.size(), 4u) << "boxes give one shape";
+    }
+
+    const std::regex stats_re("last frame: ([0-9]+) sprite submissions, ([0-9]+) atlas pages");
+    std::smatch stats;
+    ASSERT_TRUE(std::regex_search(r.out, stats, stats_re)) << r.out;
+    EXPECT_EQ(stats[1], "1");
+    EXPECT_EQ(stats[2], "1");
+
+    // The sheet: 32 x 32 quads centred 36 apart from (498, 176).
+    std::set<uint32_t> colours;
+    for (int t = 0; t < 64; t++) {
+        SCOPED_TRACE("tile " + std::to_string(t));
+        const int cx = 498 + (t % 8) * 36, cy = 176 + (t / 8) * 36;
+        const Rgba middle = p.at(cx, cy);
+        EXPECT_NE(middle, background);
+        colours.insert((uint32_t)middle.r << 16 | (uint32_t)middle.g << 8 | middle.b);
+        size_t uneven = 0;
+        for (int y = cy - 10; y < cy + 10; y++)
+            for (int x = cx - 10; x < cx + 10; x++)
+                uneven += p.at(x, y) != middle;
+        EXPECT_EQ(uneven, 0u) << rgba_text(middle);
+        // The gap right of and below the quad is background.
+        EXPECT_EQ(p.at(cx + 17, cy), background);
+        EXPECT_EQ(p.at(cx, cy + 17), background);
+    }
+    EXPECT_EQ(colours.size(), 64u);
+}
