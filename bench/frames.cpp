@@ -301,7 +301,7 @@ const char* plain_fragment_source = R"(#version 460 core
 layout(binding = 0) uniform sampler2D tex;
 in vec4 v_tint;
 in vec2 v_texcoord;
-flat in int v_slot;
+in float v_slot;
 out vec4 frag_color;
 void main()
 {
