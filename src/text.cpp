@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "always_assert.h"
+#include <batch2d/quad.h>
 #include "font_atlas.h"
 #include "gl_loaded.h"
 #include "log.h"
@@ -98,8 +99,8 @@ static void text_flush_callback(RenderBatch* batch)
 void setup_text(void)
 {
     static const int attribs[] = {3, 4, 2}; // Position, Tint, TexCoord
-    RenderBatch* batch = create_primitive_batch(sizeof(TextVertex), 2500, "assets/text.vert",
-                                                "assets/text.frag", attribs, 3);
+    RenderBatch* batch = create_primitive_batch(sizeof(TextVertex), QUAD_BATCH_VERTICES,
+                                                "assets/text.vert", "assets/text.frag", attribs, 3);
     batch->data = sl_calloc(1, sizeof(TextBatchData));
     batch->flush_callback = text_flush_callback;
     text_batch = batch;
