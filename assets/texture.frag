@@ -28,9 +28,6 @@ out vec4 frag_color;
 // Defining BATCH2D_TEXTURE_PLAIN instead drops the selection: the library
 // builds that copy for submissions whose quads all hold slot 0, where one
 // plain sampler at unit 0 is both defined and the cheapest fetch.
-// Defining BATCH2D_TEXTURE_WHITE (with either) drops the tint's multiply:
-// the library draws with those copies the submissions whose quads all have
-// the tint (1, 1, 1, 1), where the texel times 1.0 is the texel.
 #ifdef BATCH2D_TEXTURE_PLAIN
 vec4 sample_slot(int slot, vec2 uv)
 {
@@ -83,10 +80,5 @@ void main()
 {
     // A value equal at every vertex interpolates to itself within rounding,
     // so adding a half and truncating gives the slot on every GPU.
-    const vec4 texel = sample_slot(int(v_slot + 0.5), v_texcoord);
-#ifdef BATCH2D_TEXTURE_WHITE
-    frag_color = texel;
-#else
-    frag_color = texel * v_tint;
-#endif
+    frag_color = sample_slot(int(v_slot + 0.5), v_texcoord) * v_tint;
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 #include "always_assert.h"
 #include <batch2d/quad.h>
@@ -16,7 +15,6 @@
 
 static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as it lies");
 static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follows the position");
-static_assert(sizeof(vec4) == 16, "a tint is four packed floats");
 
 RenderBatch* texture_quad_batch = NULL;
 Texture texture_quads_target_texture = 0;
@@ -50,19 +48,19 @@ void texture_flush_callback(RenderBatch* batch)
         glBindTextureUnit((GLuint)slot, batch_data->slot_textures[slot]);
     batch_data->texture_index = 0;
     batch_data->last_slot = -1;
-    batch_data->tinted = 0;
 }
 
-// The programs every textured batch draws with, laid out as
-// TextureQuadBatchData's programs; 0 until the first batch.
-static uint32_t texture_programs[4] = {0, 0, 0, 0};
+// The programs every textured batch draws with: [0] for submissions whose
+// quads all hold slot 0, [1] for the others; 0 until the first batch.
+static uint32_t texture_programs[2] = {0, 0};
 
-// The fragment shader's file with `defines` inserted after its first line
-// (#version), compiled under the file's name.
-static uint32_t compile_fragment_with(const char* path, const char* defines)
+// The fragment shader's file with BATCH2D_TEXTURE_PLAIN defined after its
+// first line (#version), compiled under the file's name.
+static uint32_t compile_plain_fragment(const char* path)
 {
     sl_string text = {NULL, 0, 0};
     sl_read_file(path, &text);
+    static const char define[] = "#define BATCH2D_TEXTURE_PLAIN\n";
     sl_string source = {NULL, 0, 0};
     size_t i = 0;
     for (; i < text.size; i++) {
@@ -72,7 +70,7 @@ static uint32_t compile_fragment_with(const char* path, const char* defines)
     }
     if (i == text.size)
         sl_append(&source, '\n');
-    for (const char* c = defines; *c != '\0'; c++)
+    for (const char* c = define; *c != '\0'; c++)
         sl_append(&source, *c);
     for (i++; i < text.size; i++)
         sl_append(&source, text.data[i]);
@@ -83,15 +81,6 @@ static uint32_t compile_fragment_with(const char* path, const char* defines)
     return id;
 }
 
-// One program of texture.vert and texture.frag with `defines`, in the order
-// of every program's set-up: fragment, vertex, link.
-static uint32_t texture_program_with(const char* defines)
-{
-    uint32_t fragment = compile_fragment_with("assets/texture.frag", defines);
-    uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
-    return load_shader_program(vertex, fragment, 0);
-}
-
 RenderBatch* create_texture_quad_batch(void)
 {
     static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, TexID
@@ -100,10 +89,10 @@ RenderBatch* create_texture_quad_batch(void)
         batch = create_primitive_batch(sizeof(TextureQuadVertex), QUAD_BATCH_VERTICES,
                                        "assets/texture.vert", "assets/texture.frag", attribs, 4);
         texture_programs[1] = batch->shader;
-        texture_programs[0] = texture_program_with("#define BATCH2D_TEXTURE_PLAIN\n");
-        texture_programs[2] =
-            texture_program_with("#define BATCH2D_TEXTURE_PLAIN\n#define BATCH2D_TEXTURE_WHITE\n");
-        texture_programs[3] = texture_program_with("#define BATCH2D_TEXTURE_WHITE\n");
+        // Same order as every program's: fragment, vertex, link.
+        uint32_t fragment = compile_plain_fragment("assets/texture.frag");
+        uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
+        texture_programs[0] = load_shader_program(vertex, fragment, 0);
     } else {
         batch = create_batch(sizeof(TextureQuadVertex), QUAD_BATCH_VERTICES);
         batch->shader = texture_programs[1];
@@ -114,8 +103,8 @@ RenderBatch* create_texture_quad_batch(void)
     TextureQuadBatchData* batch_data =
         (TextureQuadBatchData*)sl_calloc(1, sizeof(TextureQuadBatchData));
     batch_data->last_slot = -1;
-    for (int i = 0; i < 4; i++)
-        batch_data->programs[i] = texture_programs[i];
+    batch_data->programs[0] = texture_programs[0];
+    batch_data->programs[1] = texture_programs[1];
     batch->data = batch_data;
     batch->flush_callback = texture_flush_callback;
     // Here rather than in setup_textures: a batch made before it has slots.
@@ -130,7 +119,7 @@ void setup_textures(void) { texture_quad_batch = create_texture_quad_batch(); }
 // The slot of a texture not written by the batch's last quad: the one it
 // already holds in the open submission, or the next free one, after
 // submitting the batch when every slot is taken. The program follows the
-// number of slots taken and whether a tint other than white was written.
+// number of slots taken.
 static int find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Texture texture)
 {
     const int taken = batch_data->texture_index;
@@ -145,21 +134,11 @@ static int find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Textu
         batch_data->texture_index = slot + 1;
         batch_data->slot_textures[slot] = texture;
         if (slot < 2)
-            batch->shader = batch_data->programs[slot + (batch_data->tinted ? 0 : 2)];
+            batch->shader = batch_data->programs[slot];
     }
     batch_data->last_texture = texture;
     batch_data->last_slot = slot;
     return slot;
-}
-
-// Whether all four components are 1.0, compared as bits: 1.0f has one
-// representation, so this is the float test in two integer compares.
-static inline bool is_white(vec4 tint)
-{
-    static const uint64_t ones = 0x3f8000003f800000ull; // two 1.0f
-    uint64_t bits[2];
-    memcpy(bits, &tint, sizeof bits);
-    return bits[0] == ones && bits[1] == ones;
 }
 
 // One textured quad with the given texture coordinate per vertex (laid out
@@ -193,12 +172,6 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
             !into_itself &&
             "drawing the bound render target's texture into it, call end_render_target() first");
         slot = find_slot(batch, batch_data, texture);
-    }
-    // Until a tint other than white arrives, the submission draws with a
-    // program without the multiply; after it, only the flag is tested.
-    if (!batch_data->tinted && !is_white(tint)) {
-        batch_data->tinted = 1;
-        batch->shader = batch_data->programs[batch_data->texture_index > 1 ? 1 : 0];
     }
     const float tex_id = (float)slot;
     vec3 corners[4];

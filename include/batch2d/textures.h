@@ -65,10 +65,7 @@ typedef struct TextureQuadBatchData {
     Texture slot_textures[MAX_TEXTURE_SLOTS]; // texture of each slot taken since then
     Texture last_texture;                     // texture of the last quad written
     int last_slot;                            // its slot; -1 after every submission
-    int tinted; // 1 once a quad of the open submission has a tint other than (1, 1, 1, 1)
-    // Draw submissions of slot 0 only ([0]) and of more ([1]), and the same
-    // without the tint's multiply for submissions of white tints only ([2], [3]).
-    uint32_t programs[4];
+    uint32_t programs[2]; // draws submissions of slot 0 only ([0]) and of more ([1])
 } TextureQuadBatchData;
 
 // The batch of draw_texture and draw_texture_trans; NULL until setup_textures.
