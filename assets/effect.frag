@@ -2,6 +2,8 @@
 // BATCH2D_EFFECT and BATCH2D_EFFECT_TEXTURES defined, so the slot selection
 // and the quad's inputs are that file's) and precedes the effect's own file,
 // which starts at its line 1 and defines effect().
+// Flat, unlike the slot: the game's data must arrive bit for bit, which an
+// interpolated constant does not promise.
 flat in vec4 v_data;
 
 // The effect's extra textures, on the units just past the slots.
@@ -22,7 +24,7 @@ layout(binding = SLOTS + 3) uniform sampler2D effect_texture3;
 // texture.frag's sample_slot: the one place this file reads the slot.
 vec4 effect_sample(vec2 uv)
 {
-    return sample_slot(v_slot, uv);
+    return sample_slot(int(v_slot + 0.5), uv);
 }
 
 vec4 effect(vec4 texel, vec4 tint, vec2 uv, vec4 data);

@@ -13,7 +13,7 @@ layout(binding = 32) uniform sampler2D pages[PAGES];
 
 in vec4 v_tint;
 in vec2 v_texcoord;
-flat in int v_page;
+in float v_page;
 out vec4 frag_color;
 
 // The page differs between the glyphs of one draw call, where indexing the
@@ -60,5 +60,7 @@ float coverage(int page, vec2 uv)
 
 void main()
 {
-    frag_color = vec4(v_tint.rgb, v_tint.a * coverage(v_page, v_texcoord));
+    // A value equal at every vertex interpolates to itself within rounding,
+    // so adding a half and truncating gives the page on every GPU.
+    frag_color = vec4(v_tint.rgb, v_tint.a * coverage(int(v_page + 0.5), v_texcoord));
 }

@@ -13,12 +13,15 @@ layout(std140, binding = 0) uniform CameraMatrices {
 
 out vec4 v_tint;
 out vec2 v_texcoord;
-flat out int v_page;
+// Equal at a glyph's six vertices, so it interpolates to itself up to
+// rounding; the fragment shader rounds it to the page. Not flat: a flat
+// varying keeps llvmpipe from setting a quad up as one rectangle.
+out float v_page;
 
 void main()
 {
     v_tint = Tint;
     v_texcoord = TexCoord;
-    v_page = int(Page);
+    v_page = Page;
     gl_Position = projection * view * vec4(Position, 1.0);
 }

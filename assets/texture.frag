@@ -19,7 +19,7 @@ layout(binding = 0) uniform sampler2D textures[SLOTS];
 
 in vec4 v_tint;
 in vec2 v_texcoord;
-flat in int v_slot;
+in float v_slot;
 out vec4 frag_color;
 
 // The slot differs between the quads of one draw call, and a GPU may shade
@@ -86,6 +86,8 @@ vec4 sample_slot(int slot, vec2 uv)
 #ifndef BATCH2D_EFFECT
 void main()
 {
-    frag_color = sample_slot(v_slot, v_texcoord) * v_tint;
+    // A value equal at every vertex interpolates to itself within rounding,
+    // so adding a half and truncating gives the slot on every GPU.
+    frag_color = sample_slot(int(v_slot + 0.5), v_texcoord) * v_tint;
 }
 #endif

@@ -19,14 +19,16 @@ layout(std140, binding = 0) uniform CameraMatrices {
 
 out vec4 v_tint;
 out vec2 v_texcoord;
-// Equal on all six vertices of a quad; flat so it is never interpolated.
-flat out int v_slot;
+// Equal on all six vertices of a quad, so interpolation leaves it as it is
+// up to rounding; the fragment shader rounds it to the slot. Not flat: a
+// flat varying keeps llvmpipe from setting a quad up as one rectangle.
+out float v_slot;
 
 void main()
 {
     v_tint = Tint;
     v_texcoord = TexCoord;
-    v_slot = int(TexID);
+    v_slot = TexID;
 #ifdef BATCH2D_EFFECT
     v_data = Data;
 #endif

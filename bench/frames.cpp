@@ -5,6 +5,7 @@
 //   bench_frames [--csv] [--csv-file PATH] [--mallopt] [--plain-frag]
 //                [--switch-frag] [--frag-file PATH] [--depth-stencil]
 //                [--verbose] [--frames WARMUP,MEASURED] [WORKLOAD [N]]
+//   bench_frames --child --checksum [options] WORKLOAD N
 //
 // The window is the quick start's, without depth or stencil buffer;
 // --depth-stencil draws into one with GLFW's default 24-bit depth and 8-bit
@@ -17,7 +18,9 @@
 // its switch fallback forced), sprites+mallopt, tiny+mallopt (glibc told
 // to keep freed memory instead of returning it to the kernel) and
 // sprites, mixed, quads, tiny and demo +depthstencil. --verbose adds minor
-// page faults per frame.
+// page faults per frame. --checksum (with --child: one case in this
+// process) also prints an FNV-1a sum of one more frame's pixels, read back
+// before its swap, to compare the frames two builds draw.
 //
 // One frame: poll events, update camera and uniform buffer, clear, N draws,
 // flush, glFinish, swap. 30 warm-up frames, then 200 measured ones (fewer,
@@ -138,6 +141,7 @@ struct Options {
     bool plain_frag = false;
     bool switch_frag = false;
     bool depth_stencil = false;
+    bool checksum = false;
     std::string frag_file;
     std::string csv_file;
     int warmup = 30;
@@ -297,7 +301,7 @@ const char* plain_fragment_source = R"(#version 460 core
 layout(binding = 0) uniform sampler2D tex;
 in vec4 v_tint;
 in vec2 v_texcoord;
-flat in int v_slot;
+in float v_slot;
 out vec4 frag_color;
 void main()
 {
@@ -451,6 +455,27 @@ int run_case(const Case& c, const Options& opt)
         times.push_back(now_s() - t0);
     }
     ThreadUsage u1 = thread_usage();
+
+    if (opt.checksum) {
+        // One more frame, read back before the swap: two builds that draw
+        // the same pixels print the same sum.
+        glfwPollEvents();
+        update_camera(camera, window);
+        set_uniform_data(buffer, camera->m);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bench_measured_frame_draws(&scene);
+        glFinish();
+        std::vector<unsigned char> pixels((size_t)800 * 600 * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        uint64_t sum = 1469598103934665603ull; // FNV-1a
+        for (unsigned char b : pixels)
+            sum = (sum ^ b) * 1099511628211ull;
+        printf("@checksum %s %d %016llx\n", c.label().c_str(), c.n, (unsigned long long)sum);
+        glfwSwapBuffers(window);
+    }
 
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
@@ -711,6 +736,8 @@ Options parse(int argc, char** argv)
             opt.switch_frag = true;
         else if (a == "--depth-stencil")
             opt.depth_stencil = true;
+        else if (a == "--checksum")
+            opt.checksum = true;
         else if (a == "--frag-file" && i + 1 < argc)
             opt.frag_file = argv[++i];
         else if (a == "--csv-file" && i + 1 < argc)

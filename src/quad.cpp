@@ -15,8 +15,8 @@ RenderBatch* quad_batch = NULL;
 RenderBatch* create_quad_batch(void)
 {
     static const int attribs[] = {3, 4}; // Position, Color
-    return create_primitive_batch(sizeof(QuadVertex), 2500, "assets/quad.vert", "assets/quad.frag",
-                                  attribs, 2);
+    return create_primitive_batch(sizeof(QuadVertex), QUAD_BATCH_VERTICES, "assets/quad.vert",
+                                  "assets/quad.frag", attribs, 2);
 }
 
 void setup_quads(void) { quad_batch = create_quad_batch(); }

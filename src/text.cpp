@@ -10,6 +10,7 @@
 
 #include "always_assert.h"
 #include "atlas_pages.h"
+#include <batch2d/quad.h>
 #include "font_atlas.h"
 #include "font_glyphs.h"
 #include "gl_loaded.h"
@@ -285,8 +286,8 @@ static uint32_t compile_fragment_with(const char* path, const char* define)
 void setup_text(void)
 {
     static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, Page
-    RenderBatch* batch = create_primitive_batch(sizeof(TextVertex), 2500, "assets/text.vert",
-                                                "assets/text.frag", attribs, 4);
+    RenderBatch* batch = create_primitive_batch(sizeof(TextVertex), QUAD_BATCH_VERTICES,
+                                                "assets/text.vert", "assets/text.frag", attribs, 4);
     text_programs[1] = batch->shader;
     // Same order as every program's: fragment, vertex, link.
     const uint32_t fragment =

@@ -91,15 +91,15 @@ RenderBatch* create_texture_quad_batch(void)
     static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, TexID
     RenderBatch* batch = NULL;
     if (texture_programs[1] == 0) {
-        batch = create_primitive_batch(sizeof(TextureQuadVertex), 2500, "assets/texture.vert",
-                                       "assets/texture.frag", attribs, 4);
+        batch = create_primitive_batch(sizeof(TextureQuadVertex), QUAD_BATCH_VERTICES,
+                                       "assets/texture.vert", "assets/texture.frag", attribs, 4);
         texture_programs[1] = batch->shader;
         // Same order as every program's: fragment, vertex, link.
         uint32_t fragment = compile_plain_fragment("assets/texture.frag");
         uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
         texture_programs[0] = load_shader_program(vertex, fragment, 0);
     } else {
-        batch = create_batch(sizeof(TextureQuadVertex), 2500);
+        batch = create_batch(sizeof(TextureQuadVertex), QUAD_BATCH_VERTICES);
         batch->shader = texture_programs[1];
         for (int count : attribs)
             batch_add_attrib(batch, VertexAttrib{GL_FLOAT, sizeof(float), count});

@@ -3,6 +3,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,6 +69,14 @@ Window shared_window(int width, int height)
 {
     static Window window = NULL;
     if (window == NULL) {
+        // BATCH2D_TEST_WINDOW=nobuffers runs the suite in the window without
+        // depth and stencil buffers, where software rasterisers take other
+        // paths: every pixel test must pass in both.
+        const char* kind = getenv("BATCH2D_TEST_WINDOW");
+        if (kind != NULL && strcmp(kind, "nobuffers") == 0)
+            set_window_buffers(0, 0);
+        else if (kind != NULL && kind[0] != '\0')
+            ADD_FAILURE() << "BATCH2D_TEST_WINDOW is \"" << kind << "\", not nobuffers or empty";
         window = create_window(width, height, "tests");
         enable_debugging();
     }

@@ -124,7 +124,11 @@ std::string region(const std::string& source, Path path)
 }
 
 // The source with one path's body replaced by a sample_slot that returns
-// magenta whatever the slot: the output shows whether that path ran.
+// magenta whatever the slot: the output shows whether that path ran. The
+// magenta depends on the fragment's position (always true, but not known
+// when compiling), so the shader is not a constant colour: llvmpipe's 8-bit
+// rectangle path, taken in a window without depth and stencil, drew nothing
+// at all for a constant one here, which hides which path ran.
 std::string poisoned(const std::string& source, Path path)
 {
     std::vector<std::string> lines = lines_of(source);
@@ -135,7 +139,10 @@ std::string poisoned(const std::string& source, Path path)
     const size_t to = path == BALLOT ? s.else_line : s.endif_line;
     lines.erase(lines.begin() + (long)from, lines.begin() + (long)to);
     lines.insert(lines.begin() + (long)from,
-                 "vec4 sample_slot(int slot, vec2 uv) { return vec4(1.0, 0.0, 1.0, 1.0); }");
+                 "vec4 sample_slot(int slot, vec2 uv)\n"
+                 "{\n"
+                 "    return gl_FragCoord.x >= 0.0 ? vec4(1.0, 0.0, 1.0, 1.0) : vec4(0.0);\n"
+                 "}");
     return joined(lines);
 }
 
@@ -145,7 +152,7 @@ std::string poisoned(const std::string& source, Path path)
 std::string slot_per_pixel(const std::string& source)
 {
     std::string s = source;
-    const std::string call = "sample_slot(v_slot, v_texcoord)";
+    const std::string call = "sample_slot(int(v_slot + 0.5), v_texcoord)";
     const size_t at = s.find(call);
     EXPECT_NE(at, std::string::npos) << "main of texture.frag no longer calls " << call;
     EXPECT_EQ(s.find(call, at + 1), std::string::npos) << call << " twice in texture.frag";
@@ -155,7 +162,7 @@ std::string slot_per_pixel(const std::string& source)
     s.insert(main_at, "int pixel_slot()\n"
                       "{\n"
                       "    ivec2 p = ivec2(gl_FragCoord.xy);\n"
-                      "    return (v_slot + p.x + 5 * p.y) % 32;\n"
+                      "    return (int(v_slot + 0.5) + p.x + 5 * p.y) % 32;\n"
                       "}\n\n");
     return s;
 }

@@ -35,6 +35,21 @@ inline mat4 quad_transform(vec2 pos, vec2 size)
 // The corner of quad_corners each vertex of quad_vertex_positions is.
 inline constexpr int quad_vertex_corners[6] = {0, 1, 2, 0, 2, 3};
 
+// Vertex capacity of the library's quad batches (coloured, textured and
+// glyph quads). batch_room keeps one vertex spare, so a full submission is
+// the largest multiple of 6 below it.
+inline constexpr uint32_t QUAD_BATCH_VERTICES = 2500;
+inline constexpr uint32_t QUAD_SUBMISSION_VERTICES = (QUAD_BATCH_VERTICES - 1) / 6 * 6;
+// A software rasteriser (Mesa's llvmpipe in a window without depth and
+// stencil buffers) sets an axis-aligned quad up as one rectangle, with no
+// edge tests, only when both its triangles reach it in the same piece of a
+// draw. It cuts a non-indexed triangle list into pieces of up to 4,092
+// vertices, and indexed draws into far shorter ones that split most quads.
+// So quads stay six vertices each, non-indexed, and a submission is whole
+// quads within one piece.
+static_assert(QUAD_SUBMISSION_VERTICES % 6 == 0 && QUAD_SUBMISSION_VERTICES <= 4092,
+              "a full submission must be whole quads within one piece of the rasteriser's draw");
+
 // The four corners of the unit square under `transform`: entries 0, 1, 2
 // and 5 of quad_vertex_positions. A quad's six vertices are these, corner
 // quad_vertex_corners[i] for vertex i: bit for bit what transforming all
