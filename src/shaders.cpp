@@ -10,6 +10,7 @@
 
 #include "gl_loaded.h"
 #include "log.h"
+#include "shader_define.h"
 #include <batch2d/slibs.h>
 
 enum { INFO_LOG_SIZE = 512 };
@@ -98,4 +99,28 @@ uint32_t load_shader_program(uint32_t shader, ...)
     }
     free(shaders.data);
     return program;
+}
+
+uint32_t compile_shader_with_define(const char* path, const char* define, int32_t type)
+{
+    sl_string text = {NULL, 0, 0};
+    sl_read_file(path, &text);
+    sl_string source = {NULL, 0, 0};
+    size_t i = 0;
+    for (; i < text.size; i++) {
+        sl_append(&source, text.data[i]);
+        if (text.data[i] == '\n')
+            break;
+    }
+    if (i == text.size)
+        sl_append(&source, '\n');
+    for (const char* c = define; *c != '\0'; c++)
+        sl_append(&source, *c);
+    for (i++; i < text.size; i++)
+        sl_append(&source, text.data[i]);
+    sl_append(&source, '\0');
+    const uint32_t id = compile_shader_text(path, source.data, type);
+    free(source.data);
+    free(text.data);
+    return id;
 }

@@ -16,6 +16,7 @@
 #include "gl_loaded.h"
 #include "log.h"
 #include "pixel_store.h"
+#include "shader_define.h"
 #include <batch2d/shaders.h>
 #include <batch2d/slibs.h>
 #include "texture_object.h"
@@ -257,32 +258,6 @@ static void text_flush_callback(RenderBatch* batch)
     batch->shader = text_programs[0];
 }
 
-// The fragment shader's file with `define` put after its first line
-// (#version), compiled under the file's name.
-static uint32_t compile_fragment_with(const char* path, const char* define)
-{
-    sl_string text = {NULL, 0, 0};
-    sl_read_file(path, &text);
-    sl_string source = {NULL, 0, 0};
-    size_t i = 0;
-    for (; i < text.size; i++) {
-        sl_append(&source, text.data[i]);
-        if (text.data[i] == '\n')
-            break;
-    }
-    if (i == text.size)
-        sl_append(&source, '\n');
-    for (const char* c = define; *c != '\0'; c++)
-        sl_append(&source, *c);
-    for (i++; i < text.size; i++)
-        sl_append(&source, text.data[i]);
-    sl_append(&source, '\0');
-    const uint32_t id = compile_shader_text(path, source.data, GL_FRAGMENT_SHADER);
-    free(source.data);
-    free(text.data);
-    return id;
-}
-
 void setup_text(void)
 {
     static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, Page
@@ -290,8 +265,8 @@ void setup_text(void)
                                                 "assets/text.vert", "assets/text.frag", attribs, 4);
     text_programs[1] = batch->shader;
     // Same order as every program's: fragment, vertex, link.
-    const uint32_t fragment =
-        compile_fragment_with("assets/text.frag", "#define BATCH2D_TEXT_PLAIN\n");
+    const uint32_t fragment = compile_shader_with_define(
+        "assets/text.frag", "#define BATCH2D_TEXT_PLAIN\n", GL_FRAGMENT_SHADER);
     const uint32_t vertex = compile_shader("assets/text.vert", GL_VERTEX_SHADER);
     text_programs[0] = load_shader_program(vertex, fragment, 0);
     batch->shader = text_programs[0];

@@ -11,6 +11,7 @@
 #include <batch2d/shaders.h>
 #include <batch2d/slibs.h>
 #include <batch2d/textures.h>
+#include "shader_define.h"
 #include "texture_quads.h"
 
 static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as it lies");
@@ -59,33 +60,6 @@ void texture_flush_callback(RenderBatch* batch)
 // quads all hold slot 0, [1] for the others; 0 until the first batch.
 static uint32_t texture_programs[2] = {0, 0};
 
-// The fragment shader's file with BATCH2D_TEXTURE_PLAIN defined after its
-// first line (#version), compiled under the file's name.
-static uint32_t compile_plain_fragment(const char* path)
-{
-    sl_string text = {NULL, 0, 0};
-    sl_read_file(path, &text);
-    static const char define[] = "#define BATCH2D_TEXTURE_PLAIN\n";
-    sl_string source = {NULL, 0, 0};
-    size_t i = 0;
-    for (; i < text.size; i++) {
-        sl_append(&source, text.data[i]);
-        if (text.data[i] == '\n')
-            break;
-    }
-    if (i == text.size)
-        sl_append(&source, '\n');
-    for (const char* c = define; *c != '\0'; c++)
-        sl_append(&source, *c);
-    for (i++; i < text.size; i++)
-        sl_append(&source, text.data[i]);
-    sl_append(&source, '\0');
-    uint32_t id = compile_shader_text(path, source.data, GL_FRAGMENT_SHADER);
-    free(source.data);
-    free(text.data);
-    return id;
-}
-
 RenderBatch* create_texture_quad_batch(void)
 {
     static const int attribs[] = {3, 4, 2, 1}; // Position, Tint, TexCoord, TexID
@@ -95,7 +69,8 @@ RenderBatch* create_texture_quad_batch(void)
                                        "assets/texture.vert", "assets/texture.frag", attribs, 4);
         texture_programs[1] = batch->shader;
         // Same order as every program's: fragment, vertex, link.
-        uint32_t fragment = compile_plain_fragment("assets/texture.frag");
+        uint32_t fragment = compile_shader_with_define(
+            "assets/texture.frag", "#define BATCH2D_TEXTURE_PLAIN\n", GL_FRAGMENT_SHADER);
         uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
         texture_programs[0] = load_shader_program(vertex, fragment, 0);
     } else {
