@@ -409,16 +409,9 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
     *reason = NULL;
     if (keep_face != NULL)
         *keep_face = NULL;
-    if (freetype == NULL) {
-        FT_Error error = FT_New_Library(&font_memory_functions, &freetype);
-        if (error == 0)
-            FT_Add_Default_Modules(freetype);
-        if (error != 0) {
-            freetype = NULL;
-            *reason = freetype_reason(error);
-            return false;
-        }
-    }
+    *reason = start_freetype();
+    if (*reason != NULL)
+        return false;
     batch2d_budget_begin(&font_budget);
     if (size > (size_t)FONT_MAX_FILE_BYTES) {
         *reason = FONT_FILE_TOO_LARGE;

@@ -3,7 +3,9 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,4 +100,22 @@ double expect_fallback(const std::string& path, const std::string& reason)
     EXPECT_EQ(image.pixels, kFallbackPixels);
     EXPECT_EQ(read_texture_params(name), kFallbackParams);
     return seconds;
+}
+
+std::vector<int> ink_box(const Region& r)
+{
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    for (int y = r.y; y < r.y + r.height; y++)
+        for (int x = r.x; x < r.x + r.width; x++) {
+            const Rgba p = r.at(x, y);
+            if (p.r != 0 || p.g != 0 || p.b != 0) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            }
+        }
+    if (x1 < 0)
+        return {-1, -1, -1, -1};
+    return {x0, y0, x1, y1};
 }

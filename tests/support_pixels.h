@@ -33,6 +33,9 @@ struct Region {
 // The pixels of the rectangle at x, y of width x height in a window
 // window_height high, once the GL has finished drawing.
 Region read_region(int x, int y, int width, int height, int window_height = 600);
+// The smallest rectangle of pixels in r that are not black, as x0, y0, x1,
+// y1 (exclusive); all -1 when there are none.
+std::vector<int> ink_box(const Region& r);
 // The pixel at window coordinates (x from the left, y from the top).
 Rgba read_pixel(int x, int y, int window_height = 600);
 

@@ -31,26 +31,6 @@ const char* align_name(TextAlign align)
     return align == TEXT_ALIGN_LEFT ? "left" : align == TEXT_ALIGN_CENTRE ? "centre" : "right";
 }
 
-// The smallest rectangle of pixels that are not black, as x0, y0, x1, y1
-// (exclusive); all -1 when there are none.
-std::vector<int> ink_box(const Region& r)
-{
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
-    for (int y = r.y; y < r.y + r.height; y++)
-        for (int x = r.x; x < r.x + r.width; x++) {
-            const Rgba p = r.at(x, y);
-            if (p.r != 0 || p.g != 0 || p.b != 0) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x + 1);
-                y1 = std::max(y1, y + 1);
-            }
-        }
-    if (x1 < 0)
-        return {-1, -1, -1, -1};
-    return {x0, y0, x1, y1};
-}
-
 // Where a line `width` wide starts in a box of `room` units: flush left,
 // centred on a whole unit (half the space left, rounded down), or flush right.
 float aligned_offset(TextAlign align, float room, float width)

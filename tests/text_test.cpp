@@ -88,26 +88,6 @@ struct ReferenceFace {
 
 // --- the screen --------------------------------------------------------------
 
-// The smallest rectangle of pixels that are not black, as x0, y0, x1, y1
-// (exclusive); all -1 when there are none.
-std::vector<int> ink_box(const Region& r)
-{
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-    for (int y = r.y; y < r.y + r.height; y++)
-        for (int x = r.x; x < r.x + r.width; x++) {
-            const Rgba p = r.at(x, y);
-            if (p.r != 0 || p.g != 0 || p.b != 0) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x + 1);
-                y1 = std::max(y1, y + 1);
-            }
-        }
-    if (x1 < 0)
-        return {-1, -1, -1, -1};
-    return {x0, y0, x1, y1};
-}
-
 int channel(float tint, float alpha, uint8_t coverage)
 {
     return (int)std::lround(255.0f * tint * alpha * (float)coverage / 255.0f);
