@@ -17,7 +17,13 @@
 const int SLOTS = min(gl_MaxTextureImageUnits, 32) - BATCH2D_EFFECT_TEXTURES;
 layout(binding = 0) uniform sampler2D textures[SLOTS];
 
+// BATCH2D_TEXTURE_WHITE (defined with or without BATCH2D_TEXTURE_PLAIN)
+// builds the copy for submissions whose quads all have the tint (1, 1, 1, 1):
+// the texel times 1.0 is the texel, so it neither reads nor multiplies the
+// tint.
+#ifndef BATCH2D_TEXTURE_WHITE
 in vec4 v_tint;
+#endif
 in vec2 v_texcoord;
 in float v_slot;
 out vec4 frag_color;
@@ -88,6 +94,11 @@ void main()
 {
     // A value equal at every vertex interpolates to itself within rounding,
     // so adding a half and truncating gives the slot on every GPU.
-    frag_color = sample_slot(int(v_slot + 0.5), v_texcoord) * v_tint;
+    const vec4 texel = sample_slot(int(v_slot + 0.5), v_texcoord);
+#ifdef BATCH2D_TEXTURE_WHITE
+    frag_color = texel;
+#else
+    frag_color = texel * v_tint;
+#endif
 }
 #endif

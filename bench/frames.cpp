@@ -410,10 +410,11 @@ int run_case(const Case& c, const Options& opt)
             else
                 fragment = compile_shader(c.frag_file.c_str(), GL_FRAGMENT_SHADER);
             uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
-            // For submissions of one texture and of more alike.
+            // For submissions of one texture and of more, tinted or not, alike.
             TextureQuadBatchData* data = (TextureQuadBatchData*)texture_quad_batch->data;
-            data->programs[0] = data->programs[1] = texture_quad_batch->shader =
-                load_shader_program(vertex, fragment, 0);
+            texture_quad_batch->shader = load_shader_program(vertex, fragment, 0);
+            for (uint32_t& program : data->programs)
+                program = texture_quad_batch->shader;
         }
     }
     Camera* camera = create_camera(vec2{0.0f, 0.0f});

@@ -234,8 +234,9 @@ void install_programs(Effect* effect, const uint32_t programs[2])
     TextureQuadBatchData* data = (TextureQuadBatchData*)effect->batch->data;
     effect->programs[0] = programs[0];
     effect->programs[1] = programs[1];
-    data->programs[0] = programs[0];
-    data->programs[1] = programs[1];
+    // An effect's programs read the tint: white submissions draw with them too.
+    for (int i = 0; i < 4; i++)
+        data->programs[i] = programs[i % 2];
     effect->batch->shader = programs[data->texture_index > 1 ? 1 : 0];
 }
 

@@ -78,6 +78,7 @@ void draw_geometry(Texture texture, const GeometryVertex* vertices, int vertex_c
             const GeometryVertex* v = &vertices[corner[k]];
             const vec3 position = {v->position.x, v->position.y, 0.0f};
             if (texture != 0) {
+                texture_note_tint(batch, v->colour);
                 texture_put_vertex(batch, cursor, position, v->colour,
                                    vec2{v->uv.x / size.x, v->uv.y / size.y}, slot);
             } else {
@@ -129,6 +130,7 @@ void draw_nine_slice(Texture texture, vec4 region, vec4 borders, vec2 pos, vec2 
     always_assert(batch->max_vertices > 54 && "batch has room for fewer than nine quads");
     float slot = 0.0f;
     char* out = texture_room(batch, texture, 54, &slot);
+    texture_note_tint(batch, tint);
     // Corners of a cell as quad_vertex_positions orders them: (0, 1) is the
     // left edge and bottom row, and so on.
     static const int corner_x[6] = {0, 0, 1, 0, 1, 1};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "always_assert.h"
 #include <batch2d/quad.h>
@@ -16,6 +17,7 @@
 
 static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex is uploaded as it lies");
 static_assert(offsetof(TextureQuadVertex, Tint) == sizeof(vec3), "the tint follows the position");
+static_assert(sizeof(vec4) == 16, "a tint is four packed floats");
 
 RenderBatch* texture_quad_batch = NULL;
 Texture texture_quads_target_texture = 0;
@@ -54,11 +56,23 @@ void texture_flush_callback(RenderBatch* batch)
         batch_data->submit_hook(batch);
     batch_data->texture_index = 0;
     batch_data->last_slot = -1;
+    batch_data->tinted = 0;
 }
 
-// The programs every textured batch draws with: [0] for submissions whose
-// quads all hold slot 0, [1] for the others; 0 until the first batch.
-static uint32_t texture_programs[2] = {0, 0};
+// The programs every textured batch draws with, laid out as
+// TextureQuadBatchData's programs; 0 until the first batch.
+static uint32_t texture_programs[4] = {0, 0, 0, 0};
+
+// One program of texture.vert and texture.frag with `defines` after the
+// fragment file's first line, in the order of every program's set-up:
+// fragment, vertex, link.
+static uint32_t texture_program_with(const char* defines)
+{
+    uint32_t fragment =
+        compile_shader_with_define("assets/texture.frag", defines, GL_FRAGMENT_SHADER);
+    uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
+    return load_shader_program(vertex, fragment, 0);
+}
 
 RenderBatch* create_texture_quad_batch(void)
 {
@@ -68,11 +82,10 @@ RenderBatch* create_texture_quad_batch(void)
         batch = create_primitive_batch(sizeof(TextureQuadVertex), QUAD_BATCH_VERTICES,
                                        "assets/texture.vert", "assets/texture.frag", attribs, 4);
         texture_programs[1] = batch->shader;
-        // Same order as every program's: fragment, vertex, link.
-        uint32_t fragment = compile_shader_with_define(
-            "assets/texture.frag", "#define BATCH2D_TEXTURE_PLAIN\n", GL_FRAGMENT_SHADER);
-        uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
-        texture_programs[0] = load_shader_program(vertex, fragment, 0);
+        texture_programs[0] = texture_program_with("#define BATCH2D_TEXTURE_PLAIN\n");
+        texture_programs[2] =
+            texture_program_with("#define BATCH2D_TEXTURE_PLAIN\n#define BATCH2D_TEXTURE_WHITE\n");
+        texture_programs[3] = texture_program_with("#define BATCH2D_TEXTURE_WHITE\n");
     } else {
         batch = create_batch(sizeof(TextureQuadVertex), QUAD_BATCH_VERTICES);
         batch->shader = texture_programs[1];
@@ -83,8 +96,8 @@ RenderBatch* create_texture_quad_batch(void)
     TextureQuadBatchData* batch_data =
         (TextureQuadBatchData*)sl_calloc(1, sizeof(TextureQuadBatchData));
     batch_data->last_slot = -1;
-    batch_data->programs[0] = texture_programs[0];
-    batch_data->programs[1] = texture_programs[1];
+    for (int i = 0; i < 4; i++)
+        batch_data->programs[i] = texture_programs[i];
     batch->data = batch_data;
     batch->flush_callback = texture_flush_callback;
     // Here rather than in setup_textures: a batch made before it has slots.
@@ -99,7 +112,7 @@ void setup_textures(void) { texture_quad_batch = create_texture_quad_batch(); }
 // The slot of a texture not written by the batch's last quad: the one it
 // already holds in the open submission, or the next free one, after
 // submitting the batch when every slot is taken. The program follows the
-// number of slots taken.
+// number of slots taken and whether a tint other than white was written.
 static int find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Texture texture)
 {
     const int taken = batch_data->texture_index;
@@ -117,7 +130,7 @@ static int find_slot(RenderBatch* batch, TextureQuadBatchData* batch_data, Textu
         batch_data->texture_index = slot + 1;
         batch_data->slot_textures[slot] = texture;
         if (slot < 2)
-            batch->shader = batch_data->programs[slot];
+            batch->shader = batch_data->programs[slot + (batch_data->tinted ? 0 : 2)];
     }
     batch_data->last_texture = texture;
     batch_data->last_slot = slot;
@@ -147,6 +160,27 @@ char* texture_room(RenderBatch* batch, Texture texture, uint32_t n, float* slot_
     }
     *slot_out = (float)slot;
     return (char*)batch_reserve(batch, n);
+}
+
+// Whether all four components are 1.0, compared as bits: 1.0f has one
+// representation, so this is the float test in two integer compares.
+static inline bool is_white(vec4 tint)
+{
+    static const uint64_t ones = 0x3f8000003f800000ull; // two 1.0f
+    uint64_t bits[2];
+    memcpy(bits, &tint, sizeof bits);
+    return bits[0] == ones && bits[1] == ones;
+}
+
+void texture_note_tint(RenderBatch* batch, vec4 tint)
+{
+    // Until a tint other than white arrives, the submission draws with a
+    // program without the multiply; after it, only the flag is tested.
+    TextureQuadBatchData* batch_data = (TextureQuadBatchData*)batch->data;
+    if (!batch_data->tinted && !is_white(tint)) {
+        batch_data->tinted = 1;
+        batch->shader = batch_data->programs[batch_data->texture_index > 1 ? 1 : 0];
+    }
 }
 
 void texture_put_vertex(const RenderBatch* batch, char* out, vec3 position, vec4 tint, vec2 uv,
@@ -187,6 +221,7 @@ static void write_texture_quad(RenderBatch* batch, Texture texture, mat4 transfo
     quad_corners(transform, corners);
     float tex_id = 0.0f;
     char* out = texture_room(batch, texture, 6, &tex_id);
+    texture_note_tint(batch, tint);
     const size_t stride = batch->vertex_size;
     for (int i = 0; i < 6; i++)
         texture_put_vertex(batch, out + (size_t)i * stride, corners[quad_vertex_corners[i]], tint,

@@ -29,6 +29,10 @@ RenderBatch* texture_target(void);
 // texture) in `batch`, submitting first when they would not fit or the
 // texture needs a slot past the last; *slot receives the texture's slot.
 char* texture_room(RenderBatch* batch, Texture texture, uint32_t n, float* slot);
+// Records a tint written into the open submission of `batch`, after its
+// texture_room: the first that is not (1, 1, 1, 1) moves the submission to
+// the programs with the tint's multiply.
+void texture_note_tint(RenderBatch* batch, vec4 tint);
 // One vertex at `out` (with texture_quads_data where the batch has per-quad data).
 void texture_put_vertex(const RenderBatch* batch, char* out, vec3 position, vec4 tint, vec2 uv,
                         float slot);

@@ -419,7 +419,8 @@ TEST_F(Atlases, ImagesOfUpTo32PagesDrawInOneSubmission)
         std::vector<std::string> expected;
         for (int first = 0; first < c.pages; first += 32) {
             const int pages = std::min(32, c.pages - first);
-            expected.push_back(gl_call("glUseProgram", data->programs[pages == 1 ? 0 : 1]));
+            // Every tint is white: the programs without the multiply.
+            expected.push_back(gl_call("glUseProgram", data->programs[pages == 1 ? 2 : 3]));
             for (int slot = 0; slot < pages; slot++)
                 expected.push_back(
                     gl_call("glBindTextureUnit", slot, atlas_page(atlas, first + slot)));

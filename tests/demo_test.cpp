@@ -40,9 +40,10 @@ static void expect_demo_output(const std::string& out, const std::string& textur
         std::regex("\\[GLFW\\] Window created successfully"),
         std::regex("\\[GLAD\\] Initialized successfully"),
     };
-    // The textured quads' two programs: the slot-selecting one, then the
-    // one plain sampler, each a compile of both files, link and deletion.
-    for (int program = 0; program < 2; program++)
+    // The textured quads' four programs: the slot-selecting one, the one
+    // plain sampler, then both without the tint's multiply, each a compile
+    // of both files, link and deletion.
+    for (int program = 0; program < 4; program++)
         startup.insert(
             startup.end(),
             {

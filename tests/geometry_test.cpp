@@ -13,6 +13,7 @@
 #include <batch2d/geometry.h>
 #include <batch2d/quad.h>
 #include <batch2d/textures.h>
+#include "gl_trace.h"
 #include "support.h"
 #include "support_view.h"
 
@@ -221,6 +222,47 @@ TEST_F(Geometry, NineSliceKeepsBordersAndShrinksThemInProportion)
                 ASSERT_EQ(got, want) << "pixel " << x << ", " << y << ": " << rgba_text(got);
             }
         }
+    }
+}
+
+// Geometry and panels choose the textured program as quads do: without the
+// tint's multiply while every colour of the submission is white, with it
+// from the first other colour on, a vertex's own included.
+TEST_F(Geometry, AnyColourOtherThanWhiteMovesTheSubmissionToTheMultiplyingProgram)
+{
+    const Texture texture = ramp_texture(4, 4);
+    const TextureQuadBatchData* data =
+        static_cast<const TextureQuadBatchData*>(texture_quad_batch->data);
+    const vec4 half_green{1.0f, 0.5f, 1.0f, 1.0f};
+    struct Case {
+        const char* name;
+        bool panel;
+        vec4 colour;      // every vertex's, or the panel's tint
+        int tinted_index; // a mesh vertex given half_green instead, or -1
+        int program;      // index into programs
+    } cases[] = {
+        {"white mesh", false, kWhite, -1, 2},
+        {"white mesh, its last vertex tinted", false, kWhite, 3, 0},
+        {"tinted mesh", false, half_green, -1, 0},
+        {"white panel", true, kWhite, -1, 2},
+        {"tinted panel", true, half_green, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace_begin();
+        if (c.panel) {
+            draw_nine_slice(texture, vec4{0, 0, 4, 4}, vec4{1, 1, 1, 1}, vec2{200.0f, 200.0f},
+                            vec2{100.0f, 60.0f}, c.colour);
+        } else {
+            RectMesh m = rect_mesh(100.0f, 100.0f, 200.0f, 160.0f, vec4{0, 0, 4, 4}, c.colour);
+            if (c.tinted_index >= 0)
+                m.v[c.tinted_index].colour = half_green;
+            draw_geometry(texture, m.v, 4, m.indices, 6);
+        }
+        flush_batch(texture_quad_batch);
+        EXPECT_EQ(calls_named(trace_end(), {"glUseProgram"}),
+                  (std::vector<std::string>{gl_call("glUseProgram", data->programs[c.program]),
+                                            "glUseProgram(0)"}));
     }
 }
 

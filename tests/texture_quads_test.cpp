@@ -157,14 +157,18 @@ TEST(TexturedSetup, PrintsShaderLinesInOrderThenDescribesFourAttributes)
     std::string out = capture_stdout([] { setup_textures(); });
     std::vector<std::string> calls = trace_end();
     std::vector<std::string> lines = split_lines(out);
-    // The slot-selecting program, then the plain sampler's, group by group.
-    ASSERT_EQ(lines.size(), 14u) << out;
+    // The slot-selecting program, the plain sampler's, then both without
+    // the tint's multiply, group by group.
+    ASSERT_EQ(lines.size(), 28u) << out;
     const TextureQuadBatchData* data =
         static_cast<const TextureQuadBatchData*>(texture_quad_batch->data);
-    const uint32_t programs[2] = {data->programs[1], data->programs[0]};
+    const uint32_t programs[4] = {data->programs[1], data->programs[0], data->programs[2],
+                                  data->programs[3]};
+    const char* group_names[4] = {"array program", "plain program", "plain program, white",
+                                  "array program, white"};
     EXPECT_EQ(texture_quad_batch->shader, programs[0]);
-    for (int group = 0; group < 2; group++) {
-        SCOPED_TRACE(group == 0 ? "array program" : "plain program");
+    for (int group = 0; group < 4; group++) {
+        SCOPED_TRACE(group_names[group]);
         const size_t at = 7 * (size_t)group;
         int frag = 0;
         int vert = 0;
@@ -193,14 +197,18 @@ TEST(TexturedSetup, PrintsShaderLinesInOrderThenDescribesFourAttributes)
         glGetShaderiv((GLuint)frag, GL_SHADER_TYPE, &type);
         EXPECT_EQ(type, GL_FRAGMENT_SHADER);
     }
-    // Another textured batch shares both programs and compiles nothing.
+    // Four programs, not one linked twice.
+    for (int i = 0; i < 4; i++)
+        for (int j = i + 1; j < 4; j++)
+            EXPECT_NE(programs[i], programs[j]) << group_names[i] << ", " << group_names[j];
+    // Another textured batch shares all four programs and compiles nothing.
     RenderBatch* second = nullptr;
     EXPECT_EQ(capture_stdout([&] { second = create_texture_quad_batch(); }), "");
     EXPECT_EQ(second->shader, programs[0]);
     const TextureQuadBatchData* second_data =
         static_cast<const TextureQuadBatchData*>(second->data);
-    EXPECT_EQ(second_data->programs[0], data->programs[0]);
-    EXPECT_EQ(second_data->programs[1], data->programs[1]);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(second_data->programs[i], data->programs[i]) << i;
 
     // Position, Tint, TexCoord, TexID at offsets 0, 12, 28, 36; stride 40.
     const RenderBatch* b = texture_quad_batch;
@@ -276,8 +284,11 @@ TEST_F(TexturedQuads, ThirtyTwoQuadsShareOneDrawCallAndThe33rdStartsAtSlotZero)
     RenderBatch* b = texture_quad_batch;
 
     // The submission binds every slot, in slot order, with the program
-    // current and before the upload.
-    const std::string program = "glUseProgram(" + std::to_string(b->shader) + ")";
+    // current and before the upload: the slot selection without the tint's
+    // multiply, as every tint is white.
+    const std::string program =
+        "glUseProgram(" + std::to_string(static_cast<TextureQuadBatchData*>(b->data)->programs[3]) +
+        ")";
     const std::string upload = "glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 7680, " +
                                trace_ptr(b->vertices) + ")";
     const std::vector<std::string> submission_calls = {"glUseProgram", "glBindTextureUnit",
@@ -534,7 +545,8 @@ TEST_F(TexturedQuads, ThreeBatchesInterleavedQuadByQuadKeepEveryQuadsTexture)
 
 // One frame of the demo: camera upload, clear, 32 quads of one texture,
 // flush. The submission binds the cat to unit 0 and draws once with the
-// plain sampler. The clear is the test's own call and is not recorded.
+// plain sampler without the tint's multiply (every tint is white). The clear is the test's own call
+// and is not recorded.
 TEST_F(TexturedQuads, DemoFrameBindsTheCatToUnit0ThenUploadsAndDrawsOnce)
 {
     ASSERT_EQ(max_textures, 32);
@@ -560,7 +572,7 @@ TEST_F(TexturedQuads, DemoFrameBindsTheCatToUnit0ThenUploadsAndDrawsOnce)
             "glNamedBufferSubData(" + std::to_string(buffer->ubo) + ", 0, 128, " +
                 trace_ptr(camera->m) + ")",
             "glUseProgram(" +
-                std::to_string(static_cast<TextureQuadBatchData*>(b->data)->programs[0]) + ")",
+                std::to_string(static_cast<TextureQuadBatchData*>(b->data)->programs[2]) + ")",
             bind(0, cat),
             "glNamedBufferSubData(" + std::to_string(b->vbo) + ", 0, 7680, " +
                 trace_ptr(b->vertices) + ")",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -207,13 +208,18 @@ std::string text_of(Rgba c)
 }
 
 // Every pixel equal; a failure names how many differ and the first few.
-::testing::AssertionResult same_frames(const Frame& got, const Frame& want)
+// Every channel of every pixel equal, or within `tolerance` steps.
+::testing::AssertionResult same_frames(const Frame& got, const Frame& want, int tolerance = 0)
 {
+    auto near = [tolerance](Rgba a, Rgba b) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+               std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+    };
     int wrong = 0;
     std::string first;
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
-            if (!(got.at(x, y) == want.at(x, y)) && wrong++ < 5)
+            if (!near(got.at(x, y), want.at(x, y)) && wrong++ < 5)
                 first += "\n  " + std::to_string(x) + ", " + std::to_string(y) + ": " +
                          text_of(got.at(x, y)) + ", want " + text_of(want.at(x, y));
     if (wrong == 0)
@@ -275,10 +281,12 @@ class TextureShader : public ::testing::Test
                 compile_shader_text("texture.frag copy", source.c_str(), GL_FRAGMENT_SHADER);
             uint32_t vertex = compile_shader("assets/texture.vert", GL_VERTEX_SHADER);
             const uint32_t program = load_shader_program(vertex, fragment, 0);
-            // Whatever number of slots a submission takes.
+            // Whatever number of slots a submission takes, whatever its tints.
             TextureQuadBatchData* data =
                 static_cast<TextureQuadBatchData*>(texture_quad_batch->data);
-            data->programs[0] = data->programs[1] = texture_quad_batch->shader = program;
+            for (uint32_t& each : data->programs)
+                each = program;
+            texture_quad_batch->shader = program;
         });
     }
 
@@ -433,13 +441,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, TextureShaderPath, ::testing::Values(BALLOT, SWI
 // The demo's kind of scene: 64 quads over the given images in turn,
 // filtered, tinted and translucent, mirrored, rotated, overlapping, in one
 // submission.
-Frame cat_scene(const std::vector<uint32_t>& images)
+Frame cat_scene(const std::vector<uint32_t>& images, bool white = false)
 {
     glClear(GL_COLOR_BUFFER_BIT);
     for (int i = 0; i < 64; i++) {
         const float r = (float)((i * 7) % 10) / 9.0f, g = (float)((i * 3) % 10) / 9.0f;
-        const vec4 tint{0.3f + 0.7f * r, 1.0f - 0.6f * g, 0.5f + 0.5f * r * g,
-                        i % 5 == 0 ? 0.45f : 1.0f};
+        const vec4 tint = white ? kWhite
+                                : vec4{0.3f + 0.7f * r, 1.0f - 0.6f * g, 0.5f + 0.5f * r * g,
+                                       i % 5 == 0 ? 0.45f : 1.0f};
         const uint32_t image = images[(size_t)i % images.size()];
         if (i % 8 == 3) {
             const mat4 t = mat4Multiply(
@@ -497,48 +506,128 @@ TEST_F(TextureShader, BothPathsDrawTheCatSceneIdentically)
 
 // The program each submission draws with, as the trace shows it: the plain
 // sampler for a submission of one texture, the slot selection for one of
-// two, each time the batch fills anew.
-TEST_F(TextureShader, OneTextureSubmissionsDrawWithThePlainSamplerOthersWithTheArray)
+// two, each without the tint's multiply while every tint of the submission
+// is white, each time the batch fills anew. Every frame equals the one the
+// multiplying programs draw, and white quads show their texture's colour.
+TEST_F(TextureShader, EachSubmissionDrawsWithTheProgramOfItsSlotsAndTints)
 {
-    const TextureQuadBatchData* data =
-        static_cast<const TextureQuadBatchData*>(texture_quad_batch->data);
-    const uint32_t plain = data->programs[0], array = data->programs[1];
-    ASSERT_NE(plain, 0u);
-    ASSERT_NE(array, 0u);
-    ASSERT_NE(plain, array);
-    const std::string use_plain = "glUseProgram(" + std::to_string(plain) + ")";
-    const std::string use_array = "glUseProgram(" + std::to_string(array) + ")";
+    TextureQuadBatchData* data = static_cast<TextureQuadBatchData*>(texture_quad_batch->data);
+    const std::vector<uint32_t> shipped(data->programs, data->programs + 4);
+    for (size_t i = 0; i < 4; i++) {
+        ASSERT_NE(shipped[i], 0u) << i;
+        for (size_t j = i + 1; j < 4; j++)
+            ASSERT_NE(shipped[i], shipped[j]) << i << ", " << j;
+    }
+    enum { PLAIN = 0, ARRAY = 1, PLAIN_WHITE = 2, ARRAY_WHITE = 3 };
+    const vec4 W1 = kWhite;
     struct Case {
         const char* name;
         std::vector<int> textures; // per quad, indices into solid
-        std::string program;
+        std::vector<vec4> tints;   // per quad
+        int program;
     };
     const Case cases[] = {
-        {"one texture", {3, 3, 3}, use_plain},
-        {"two textures", {3, 3, 4}, use_array},
-        {"two, the second first", {4, 3, 3}, use_array},
-        {"one again", {5}, use_plain},
+        {"one texture", {3, 3, 3}, {W1, W1, W1}, PLAIN_WHITE},
+        {"two textures", {3, 3, 4}, {W1, W1, W1}, ARRAY_WHITE},
+        {"two, the second first", {4, 3, 3}, {W1, W1, W1}, ARRAY_WHITE},
+        {"one again", {5}, {W1}, PLAIN_WHITE},
+        {"one texture, the last quad tinted", {3, 3, 3}, {W1, W1, {0.5f, 1, 1, 1}}, PLAIN},
+        {"one texture, the first quad tinted", {3, 3, 3}, {{1, 1, 0.5f, 1}, W1, W1}, PLAIN},
+        {"tinted before the second texture", {3, 3, 4}, {W1, {1, 0.5f, 1, 1}, W1}, ARRAY},
+        {"tinted after the second texture", {3, 4, 4}, {W1, W1, {1, 1, 1, 0.5f}}, ARRAY},
+        {"white after tinted ones", {5, 5}, {W1, W1}, PLAIN_WHITE},
+        // Each component alone just off 1.
+        {"red below 1", {6}, {{0.999f, 1, 1, 1}}, PLAIN},
+        {"green below 1", {6}, {{1, 0.999f, 1, 1}}, PLAIN},
+        {"blue below 1", {6}, {{1, 1, 0.999f, 1}}, PLAIN},
+        {"alpha below 1", {6}, {{1, 1, 1, 0.999f}}, PLAIN},
+        {"alpha above 1", {6}, {{1, 1, 1, 1.5f}}, PLAIN},
+    };
+    auto scene = [&](const Case& c) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (size_t k = 0; k < c.textures.size(); k++)
+            rect(solid[(size_t)c.textures[k]], 100.0f * (float)k, 50.0f, 100.0f, 80.0f, c.tints[k]);
+        flush();
+        return read_frame();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         trace_begin();
-        for (int t : c.textures)
-            rect(solid[(size_t)t], 10.0f, 10.0f, 20.0f, 20.0f);
-        flush();
+        const Frame got = scene(c);
         EXPECT_EQ(calls_named(trace_end(), {"glUseProgram"}),
-                  (std::vector<std::string>{c.program, "glUseProgram(0)"}));
+                  (std::vector<std::string>{"glUseProgram(" +
+                                                std::to_string(shipped[(size_t)c.program]) + ")",
+                                            "glUseProgram(0)"}));
+        // The same quads with the multiplying programs in place of the others.
+        data->programs[PLAIN_WHITE] = shipped[PLAIN];
+        data->programs[ARRAY_WHITE] = shipped[ARRAY];
+        const Frame multiplied = scene(c);
+        std::copy(shipped.begin(), shipped.end(), data->programs);
+        EXPECT_TRUE(same_frames(got, multiplied));
+        if (c.program == PLAIN_WHITE || c.program == ARRAY_WHITE) {
+            Frame want;
+            for (size_t k = 0; k < c.textures.size(); k++)
+                want.fill(100 * (int)k, 50, 100, 80, slot_color(c.textures[k]));
+            EXPECT_TRUE(same_frames(got, want));
+        }
     }
-    // The pixels follow the texture of each quad in both programs.
+}
+
+// Whether the default framebuffer has a depth buffer.
+bool window_has_depth()
+{
+    GLint type = GL_NONE;
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                               &type);
+    return type != GL_NONE;
+}
+
+// The cat scene, tinted and with every tint white, of the cat alone and of
+// the cat among two other images: each one submission, drawn with its
+// program as the trace shows, and the same pixels as the multiplying
+// programs draw in place of those without the multiply. The scene scales
+// filtered images: in a window without depth and stencil buffers, where
+// llvmpipe sets each quad up as one rectangle, it interpolates the texture
+// coordinate of two programs with other inputs differently in the last
+// bit, which moves a few filtered pixels by one step (73 of 480,000 for the
+// white cat); the GL promises no more between two programs.
+TEST_F(TextureShader, CatSceneDrawsTheSamePixelsWithTheProgramsWithoutTheMultiply)
+{
+    const int tolerance = window_has_depth() ? 0 : 1;
+    uint32_t cat = 0;
+    capture_stdout([&] { cat = load_texture("assets/cat.png"); });
+    std::vector<Rgba> ramp(16 * 16);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            ramp[(size_t)y * 16 + (size_t)x] = Rgba{(uint8_t)(x * 17), (uint8_t)(y * 17), 90, 255};
+    const std::vector<uint32_t> three = {cat, texture_from(16, 16, ramp, GL_LINEAR), solid[7]};
+    TextureQuadBatchData* data = static_cast<TextureQuadBatchData*>(texture_quad_batch->data);
+    const std::vector<uint32_t> shipped(data->programs, data->programs + 4);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> images;
+        bool white;
+        uint32_t program;
+    };
+    const Case cases[] = {
+        {"the cat, tinted", {cat}, false, shipped[0]},
+        {"the cat, white", {cat}, true, shipped[2]},
+        {"three images, tinted", three, false, shipped[1]},
+        {"three images, white", three, true, shipped[3]},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        glClear(GL_COLOR_BUFFER_BIT);
-        Frame want;
-        for (size_t k = 0; k < c.textures.size(); k++) {
-            rect(solid[(size_t)c.textures[k]], 100.0f * (float)k, 50.0f, 100.0f, 80.0f);
-            want.fill(100 * (int)k, 50, 100, 80, slot_color(c.textures[k]));
-        }
-        flush();
-        EXPECT_TRUE(same_frames(read_frame(), want));
+        trace_begin();
+        const Frame got = cat_scene(c.images, c.white);
+        EXPECT_EQ(calls_named(trace_end(), {"glUseProgram"}),
+                  (std::vector<std::string>{"glUseProgram(" + std::to_string(c.program) + ")",
+                                            "glUseProgram(0)"}));
+        data->programs[2] = shipped[0];
+        data->programs[3] = shipped[1];
+        const Frame multiplied = cat_scene(c.images, c.white);
+        std::copy(shipped.begin(), shipped.end(), data->programs);
+        EXPECT_TRUE(same_frames(got, multiplied, tolerance));
+        expect_busy(got, 500);
     }
 }
 

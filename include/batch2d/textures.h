@@ -65,7 +65,11 @@ typedef struct TextureQuadBatchData {
     Texture slot_textures[MAX_TEXTURE_SLOTS]; // texture of each slot taken since then
     Texture last_texture;                     // texture of the last quad written
     int last_slot;                            // its slot; -1 after every submission
-    uint32_t programs[2]; // draws submissions of slot 0 only ([0]) and of more ([1])
+    int tinted; // 1 once a quad of the open submission has a tint other than (1, 1, 1, 1)
+    // Draw submissions of slot 0 only ([0]) and of more ([1]), and the same
+    // for submissions whose tints are all white ([2], [3]): for a plain
+    // textured batch, copies of [0] and [1] without the tint's multiply.
+    uint32_t programs[4];
     // Set by the owner of a batch whose vertices extend the textured quad's
     // (an effect's); zero for a plain textured batch.
     int slot_limit;     // slots it may take below max_textures; 0 for max_textures
