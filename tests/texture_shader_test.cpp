@@ -207,8 +207,8 @@ std::string text_of(Rgba c)
     return buf;
 }
 
-// Every pixel equal; a failure names how many differ and the first few.
-// Every channel of every pixel equal, or within `tolerance` steps.
+// Every channel of every pixel equal, or within `tolerance` steps; a
+// failure names how many differ and the first few.
 ::testing::AssertionResult same_frames(const Frame& got, const Frame& want, int tolerance = 0)
 {
     auto near = [tolerance](Rgba a, Rgba b) {
