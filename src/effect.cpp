@@ -14,6 +14,7 @@
 #include "texture_quads.h"
 #include "gl_loaded.h"
 #include "log.h"
+#include "shader_define.h"
 #include <batch2d/slibs.h>
 
 static_assert(sizeof(EffectVertex) == 56, "EffectVertex is uploaded as it lies");
@@ -41,19 +42,6 @@ void append(sl_string* s, const char* text, size_t size)
 
 void append(sl_string* s, const char* text) { append(s, text, strlen(text)); }
 
-// The text of a library shader with `defines` after its first line (#version).
-void with_defines(const sl_string& shader, const char* defines, sl_string* out)
-{
-    size_t first = 0;
-    while (first < shader.size && shader.data[first] != '\n')
-        first++;
-    append(out, shader.data, first);
-    append(out, "\n");
-    append(out, defines);
-    if (first < shader.size)
-        append(out, shader.data + first + 1, shader.size - first - 1);
-}
-
 // One program's fragment source: the textured quads' shader built for an
 // effect of `texture_count` textures (plain or selecting), the prelude, then
 // the effect's file from its line 1. NUL-terminated.
@@ -64,35 +52,13 @@ void fragment_source(const sl_string& texture_frag, const sl_string& prelude, co
     snprintf(defines, sizeof defines,
              "#define BATCH2D_EFFECT\n#define BATCH2D_EFFECT_TEXTURES %d\n%s", texture_count,
              plain ? "#define BATCH2D_TEXTURE_PLAIN\n" : "");
-    with_defines(texture_frag, defines, out);
+    shader_text_with_define(texture_frag, defines, out);
     append(out, "\n");
     append(out, prelude.data, prelude.size);
     // The next line is the file's line 1 in the driver's log.
     append(out, "\n#line 1\n");
     append(out, file, file_size);
     sl_append(out, '\0');
-}
-
-// Compiles one stage; on failure prints the driver's log with `label` and
-// ends the process when `fatal_failure`, else returns 0.
-uint32_t compile_stage(const char* label, const char* text, GLenum type, bool fatal_failure)
-{
-    uint32_t id = glCreateShader(type);
-    glShaderSource(id, 1, &text, NULL);
-    glCompileShader(id);
-    GLint success = 0;
-    glGetShaderiv(id, GL_COMPILE_STATUS, &success);
-    if (!success) {
-        char log[EFFECT_LOG_SIZE];
-        glGetShaderInfoLog(id, EFFECT_LOG_SIZE, NULL, log);
-        if (fatal_failure)
-            fatal(stdout, -1, "[Shader %d, %s] Failed to compile: %s", (int)id, label, log);
-        log_line(stdout, "[Shader %d, %s] Failed to compile: %s", (int)id, label, log);
-        glDeleteShader(id);
-        return 0;
-    }
-    log_line(stdout, "[Shader %d, %s] Compiled successfully", (int)id, label);
-    return id;
 }
 
 // Links the two stages (deleting them); 0 on failure, or the end of the
@@ -170,15 +136,16 @@ bool build_programs(const Effect* effect, const char* file, size_t file_size, bo
         fragment_source(texture_frag, prelude, file, file_size, effect->texture_count, p == 0,
                         &fragment_text);
         sl_string vertex_text = {NULL, 0, 0};
-        with_defines(texture_vert, "#define BATCH2D_EFFECT\n", &vertex_text);
+        shader_text_with_define(texture_vert, "#define BATCH2D_EFFECT\n", &vertex_text);
         sl_append(&vertex_text, '\0');
         // Fragment first, as every primitive's programs are built.
-        const uint32_t fragment =
-            compile_stage(path, fragment_text.data, GL_FRAGMENT_SHADER, fatal_failure);
-        const uint32_t vertex = fragment == 0
-                                    ? 0
-                                    : compile_stage("assets/texture.vert", vertex_text.data,
-                                                    GL_VERTEX_SHADER, fatal_failure);
+        const uint32_t fragment = compile_shader_checked(
+            path, fragment_text.data, GL_FRAGMENT_SHADER, fatal_failure, EFFECT_LOG_SIZE);
+        const uint32_t vertex =
+            fragment == 0
+                ? 0
+                : compile_shader_checked("assets/texture.vert", vertex_text.data, GL_VERTEX_SHADER,
+                                         fatal_failure, EFFECT_LOG_SIZE);
         if (fragment != 0 && vertex == 0)
             glDeleteShader(fragment);
         programs[p] = vertex == 0 ? 0 : link_stages(vertex, fragment, path, fatal_failure);

@@ -273,9 +273,6 @@ static void blank_spaces(FT_Face face, FontAtlas* out, GlyphImage* images)
 static const char* rasterise(FT_Face face, int pixel_height, int max_side, FontAtlas* out,
                              GlyphImage* images)
 {
-    FT_Error error = FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_height);
-    if (error != 0)
-        return load_reason(error);
     out->metrics.line_height = round_pixels(face->size->metrics.height);
     out->metrics.ascender = round_pixels(face->size->metrics.ascender);
     if (out->metrics.line_height <= 0.0f)
@@ -409,20 +406,9 @@ bool rasterise_font(const unsigned char* bytes, size_t size, int pixel_height, i
     *reason = NULL;
     if (keep_face != NULL)
         *keep_face = NULL;
-    *reason = start_freetype();
-    if (*reason != NULL)
+    FT_Face face = font_open_face(bytes, size, pixel_height, reason);
+    if (face == NULL)
         return false;
-    batch2d_budget_begin(&font_budget);
-    if (size > (size_t)FONT_MAX_FILE_BYTES) {
-        *reason = FONT_FILE_TOO_LARGE;
-        return false;
-    }
-    FT_Face face = NULL;
-    FT_Error error = FT_New_Memory_Face(freetype, bytes, (FT_Long)size, 0, &face);
-    if (error != 0) {
-        *reason = load_reason(error);
-        return false;
-    }
     GlyphImage images[FONT_GLYPHS] = {};
     *reason = rasterise(face, pixel_height, max_side, out, images);
     for (GlyphImage& image : images)

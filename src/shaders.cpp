@@ -25,9 +25,9 @@ typedef struct ShaderList {
     size_t capacity;
 } ShaderList;
 
-uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
+uint32_t compile_shader_checked(const char* name, const char* text, int32_t type,
+                                bool fatal_failure, int log_size)
 {
-    assert_gl_loaded();
     uint32_t id = glCreateShader((GLenum)type);
     glShaderSource(id, 1, &text, NULL);
     glCompileShader(id);
@@ -35,12 +35,22 @@ uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
     int success = 0;
     glGetShaderiv(id, GL_COMPILE_STATUS, &success);
     if (!success) {
-        char log[INFO_LOG_SIZE];
-        glGetShaderInfoLog(id, INFO_LOG_SIZE, NULL, log);
-        fatal(stdout, -1, "[Shader %d, %s] Failed to compile: %s", (int)id, name, log);
+        char log[SHADER_LOG_MAX];
+        glGetShaderInfoLog(id, log_size < SHADER_LOG_MAX ? log_size : SHADER_LOG_MAX, NULL, log);
+        if (fatal_failure)
+            fatal(stdout, -1, "[Shader %d, %s] Failed to compile: %s", (int)id, name, log);
+        log_line(stdout, "[Shader %d, %s] Failed to compile: %s", (int)id, name, log);
+        glDeleteShader(id);
+        return 0;
     }
     log_line(stdout, "[Shader %d, %s] Compiled successfully", (int)id, name);
     return id;
+}
+
+uint32_t compile_shader_text(const char* name, const char* text, int32_t type)
+{
+    assert_gl_loaded();
+    return compile_shader_checked(name, text, type, true, INFO_LOG_SIZE);
 }
 
 uint32_t compile_shader(const char* path, int32_t type)
@@ -101,23 +111,26 @@ uint32_t load_shader_program(uint32_t shader, ...)
     return program;
 }
 
+void shader_text_with_define(const sl_string& text, const char* define, sl_string* out)
+{
+    size_t first = 0;
+    while (first < text.size && text.data[first] != '\n')
+        first++;
+    for (size_t i = 0; i < first; i++)
+        sl_append(out, text.data[i]);
+    sl_append(out, '\n');
+    for (const char* c = define; *c != '\0'; c++)
+        sl_append(out, *c);
+    for (size_t i = first + 1; i < text.size; i++)
+        sl_append(out, text.data[i]);
+}
+
 uint32_t compile_shader_with_define(const char* path, const char* define, int32_t type)
 {
     sl_string text = {NULL, 0, 0};
     sl_read_file(path, &text);
     sl_string source = {NULL, 0, 0};
-    size_t i = 0;
-    for (; i < text.size; i++) {
-        sl_append(&source, text.data[i]);
-        if (text.data[i] == '\n')
-            break;
-    }
-    if (i == text.size)
-        sl_append(&source, '\n');
-    for (const char* c = define; *c != '\0'; c++)
-        sl_append(&source, *c);
-    for (i++; i < text.size; i++)
-        sl_append(&source, text.data[i]);
+    shader_text_with_define(text, define, &source);
     sl_append(&source, '\0');
     const uint32_t id = compile_shader_text(path, source.data, type);
     free(source.data);

@@ -29,7 +29,7 @@ own_names=(
   'batch2d_*' 'sl_*'
   # the modules' names, by their noun
   'batch_*' 'batches' 'camera_*' 'circle_*' 'clip_*' 'effect_*' 'font_*' 'pixel_store_*'
-  'quad_*' 'renderer_*' 'make_texture_storage' 'max_texture_size' 'atlas_*' 'decode_*'
+  'quad_*' 'renderer_*' 'shader_*' 'make_texture_storage' 'max_texture_size' 'atlas_*' 'decode_*'
   'fallback_image_texels' 'text_*' 'texture_*'
   # the calls, by their verb
   'begin_*' 'box_*' 'compile_*' 'create_*' 'draw_*' 'enable_*' 'encode_*' 'end_*' 'flush'
