@@ -81,21 +81,9 @@ int page_of(const Atlas* atlas, Texture texture)
 
 // A window with the textured batch, a camera in window units on binding 0,
 // a black screen, a scratch directory, and the lines of one atlas.
-class Atlases : public Images
+class Atlases : public TexturedImages
 {
   protected:
-    void SetUp() override
-    {
-        Images::SetUp();
-        window = test_window();
-        capture_stdout([] { setup_textures(); });
-        camera = create_camera(vec2{0.0f, 0.0f});
-        update_camera(camera, window);
-        set_uniform_data(create_uniform_buffer(sizeof(CameraMatrices)), camera->m);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
     // create_atlas, checking its line and keeping its number for the lines
     // that follow.
     Atlas* make(int page_size, int padding)
@@ -130,8 +118,6 @@ class Atlases : public Images
                "] Failed to load image data: " + reason + "\n";
     }
 
-    Window window = nullptr;
-    Camera* camera = nullptr;
     int number = 0;
 };
 

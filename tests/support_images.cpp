@@ -1,5 +1,10 @@
 #include "support_images.h"
 
+#include <batch2d/textures.h>
+#include <batch2d/uniform_buffer.h>
+
+#include "support_lines.h"
+
 namespace
 {
 
@@ -71,4 +76,16 @@ Png solid(int width, int height, Rgba top, Rgba bottom)
             png.samples.insert(png.samples.end(), {c.r, c.g, c.b, c.a});
         }
     return png;
+}
+
+void TexturedImages::SetUp()
+{
+    Images::SetUp();
+    window = test_window();
+    capture_stdout([] { setup_textures(); });
+    camera = create_camera(vec2{0.0f, 0.0f});
+    update_camera(camera, window);
+    set_uniform_data(create_uniform_buffer(sizeof(CameraMatrices)), camera->m);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
 }

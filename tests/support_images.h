@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <batch2d/camera.h>
+
 #include "support_files.h"
 #include "support_pixels.h"
 #include "support_png.h"
@@ -34,6 +36,17 @@ class Images : public testing::Test
     }
 
     TempDir dir{"batch2d-images-"};
+};
+
+// Images with the textured batch, a camera in window units on binding 0
+// and a black screen.
+class TexturedImages : public Images
+{
+  protected:
+    void SetUp() override;
+
+    Window window = nullptr;
+    Camera* camera = nullptr;
 };
 
 #endif

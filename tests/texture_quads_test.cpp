@@ -72,21 +72,9 @@ int count_not(const Screen& s, int x0, int y0, int x1, int y1, Rgba want)
 }
 
 // The textured batch, a camera on binding 0, a black screen and textures.
-class TexturedQuads : public Images
+class TexturedQuads : public TexturedImages
 {
   protected:
-    void SetUp() override
-    {
-        Images::SetUp();
-        window = test_window();
-        capture_stdout([] { setup_textures(); });
-        camera = create_camera(vec2{0.0f, 0.0f});
-        update_camera(camera, window);
-        set_uniform_data(create_uniform_buffer(sizeof(CameraMatrices)), camera->m);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
     uint32_t texture_of(const Png& png, const std::string& name)
     {
         const std::string path = write(name + ".png", encode_png(png));
@@ -110,9 +98,6 @@ class TexturedQuads : public Images
     {
         return Rgba{(uint8_t)(i * 8), (uint8_t)(255 - i * 7), (uint8_t)((i * 77) & 255), 255};
     }
-
-    Window window = nullptr;
-    Camera* camera = nullptr;
 };
 
 const vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
